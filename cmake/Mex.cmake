@@ -1,0 +1,17 @@
+# add_mex(<name> <sources>...): a MEX file <name>.mexa64 whose only export is
+# mexFunction, linked against the mx/mex runtime as MATLAB's libraries would be.
+set(VELKOR_MEX_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/mexfunction.map)
+
+function(add_mex name)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    SUFFIX ".mexa64"
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${VELKOR_MEX_EXPORTS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/host)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${VELKOR_MEX_EXPORTS} -Wl,--no-undefined)
+  target_link_libraries(${name} PRIVATE mexhost)
+endfunction()

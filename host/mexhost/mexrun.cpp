@@ -1,0 +1,153 @@
+// mexrun: calls a MEX function from the shell as MATLAB's command window would.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mexhost.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: mexrun [-p DIR]... CALL\n"
+    "       mexrun [-p DIR]... NAME [ARG]...\n"
+    "Calls the MEX function NAME in the current folder and shows its command\n"
+    "window output; an error is shown on stderr as \"Error using NAME\" and its text.\n"
+    "\n"
+    "  CALL    a MATLAB call such as \"shellgen(2, 'mydesign', 8.0)\", or just NAME\n"
+    "  ARG     one MATLAB literal per argument: 2  -0.5  1e-3  'text'  [8 16]  []  ''\n"
+    "  -p DIR  look for NAME.mexa64 in DIR; repeatable, searched in order before ./\n"
+    "  --help  show this text\n"
+    "\n"
+    "A NAME containing '/' or ending in .mexa64 is the path of the MEX file.\n"
+    "Exit status: 0 on success, 1 if the function raised an error, 2 for usage\n"
+    "errors and MEX files that cannot be found or loaded.\n";
+
+int usageError(const std::string& what) {
+  std::fprintf(stderr, "mexrun: %s\nTry 'mexrun --help'.\n", what.c_str());
+  return 2;
+}
+
+bool isFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  const size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+// The MEX file for name, or "" when none is found.
+std::string resolve(const std::string& name, const std::vector<std::string>& dirs) {
+  if (name.find('/') != std::string::npos || endsWith(name, ".mexa64")) return name;
+  for (const std::string& dir : dirs) {
+    const std::string path = (endsWith(dir, "/") ? dir : dir + "/") + name + ".mexa64";
+    if (isFile(path)) return path;
+  }
+  const std::string local = "./" + name + ".mexa64";
+  return isFile(local) ? local : std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> dirs;
+  std::vector<std::string> call;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!call.empty()) {
+      call.push_back(arg);
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "-p") {
+      if (i + 1 >= argc) return usageError("option -p needs a directory");
+      dirs.push_back(argv[++i]);
+    } else if (arg == "--") {
+      for (++i; i < argc; ++i) call.push_back(argv[i]);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usageError("unknown option " + arg);
+    } else {
+      call.push_back(arg);
+    }
+  }
+  if (call.empty()) return usageError("no function given");
+
+  std::string name;
+  std::vector<mxArray*> args;
+  try {
+    const std::string first = trim(call[0]);
+    const size_t open = first.find('(');
+    if (open != std::string::npos) {
+      if (call.size() > 1) return usageError("a call in MATLAB syntax takes no further arguments");
+      std::string rest = first;
+      if (endsWith(rest, ";")) rest = trim(rest.substr(0, rest.size() - 1));
+      if (!endsWith(rest, ")")) return usageError("missing ')' in " + first);
+      name = trim(first.substr(0, open));
+      args = mexhost::parseArguments(rest.substr(open + 1, rest.size() - open - 2));
+    } else {
+      name = first;
+      for (size_t i = 1; i < call.size(); ++i) {
+        std::vector<mxArray*> one = mexhost::parseArguments(call[i]);
+        if (one.size() != 1) {
+          mexhost::destroyArrays(one);
+          mexhost::destroyArrays(args);
+          return usageError("argument " + std::to_string(i) + " must be one literal: " + call[i]);
+        }
+        args.push_back(one[0]);
+      }
+    }
+  } catch (const std::invalid_argument& e) {
+    mexhost::destroyArrays(args);
+    return usageError(e.what());
+  }
+  if (name.empty()) {
+    mexhost::destroyArrays(args);
+    return usageError("no function given");
+  }
+
+  const std::string path = resolve(name, dirs);
+  if (path.empty()) {
+    mexhost::destroyArrays(args);
+    std::fprintf(stderr, "mexrun: cannot find %s.mexa64\n", name.c_str());
+    return 2;
+  }
+
+  std::unique_ptr<mexhost::MexFile> mex;
+  try {
+    mex = std::make_unique<mexhost::MexFile>(path);
+  } catch (const std::runtime_error& e) {
+    mexhost::destroyArrays(args);
+    std::fprintf(stderr, "mexrun: %s\n", e.what());
+    return 2;
+  }
+
+  mexhost::setEcho(true);
+  std::vector<const mxArray*> prhs(args.begin(), args.end());
+  mxArray* plhs[1] = {nullptr};
+  mexhost::CallResult result;
+  try {
+    result =
+        mexhost::callMexFunction(mex->entry(), 0, plhs, static_cast<int>(prhs.size()), prhs.data());
+  } catch (const std::exception& e) {
+    result = {false, std::string("unexpected C++ exception: ") + e.what()};
+  }
+  mxDestroyArray(plhs[0]);
+  mexhost::destroyArrays(args);
+  std::fflush(stdout);
+  if (!result.ok) {
+    std::fprintf(stderr, "Error using %s\n%s\n", mex->name().c_str(), result.error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,267 @@
+#include "port_selection.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "board_catalogue.h"
+#include "entity_reader.h"
+#include "location_import.h"
+#include "mex.h"
+
+namespace shellgen {
+
+PortRecord tristateTable[kTristateCapacity];
+int tristateCount = 0;
+int32_t ssramInUse = 0;
+int32_t ddrInUse = 0;
+int32_t lad32InUse = 0;
+
+namespace {
+
+// Appends to the list while keeping room for the null end.
+class PortList {
+ public:
+  explicit PortList(const PortRecord** entries) : entries_(entries) {}
+
+  bool append(const PortRecord* record) {
+    if (count_ == kTopPortListSize - 1) {
+      full_ = true;
+      return false;
+    }
+    entries_[count_++] = record;
+    return true;
+  }
+  // Board clocks are appended once even when the design also claimed them.
+  void appendOnce(const PortRecord* record) {
+    for (int i = 0; i < count_; ++i) {
+      if (entries_[i] == record) return;
+    }
+    append(record);
+  }
+  void terminate() { entries_[count_] = nullptr; }
+  bool full() const { return full_; }
+
+ private:
+  const PortRecord** entries_;
+  int count_ = 0;
+  bool full_ = false;
+};
+
+void markDesignPorts(const char* name) {
+  for (int i = 0; i < designPortCount; ++i) {
+    if (std::strcmp(designPortTable[i].name, name) == 0) designPortUsed[i] = 1;
+  }
+}
+
+bool designHasPort(const char* name) {
+  for (int i = 0; i < designPortCount; ++i) {
+    if (std::strcmp(designPortTable[i].name, name) == 0) return true;
+  }
+  return false;
+}
+
+void raiseMemoryFlags(int boardType, int i) {
+  switch (boardType) {
+    case 0:
+      if (i >= 2 && i <= 19) ssramInUse = 1;
+      if (i >= 20) ddrInUse = 1;
+      break;
+    case 1:
+      if (i >= 2 && i <= 4) ssramInUse = 1;
+      if (i >= 5) ddrInUse = 1;
+      break;
+    case 2:
+      if (i <= 11) ssramInUse = 1;
+      if (i >= 12 && i <= 24) ddrInUse |= 1;
+      if (i >= 25) ddrInUse |= 2;
+      break;
+    case 3:
+      if (i >= 2 && i <= 19) ssramInUse = 1;
+      break;
+    case 4:
+      if (i >= 2 && i <= 13) ssramInUse = 1;
+      break;
+    case 5:
+      if (i <= 2) ssramInUse = 1;
+      if (i >= 3) ddrInUse = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+bool isLad32Row(int boardType, int i) {
+  return ((boardType == 1 || boardType == 2 || boardType == 5) && i == 13) ||
+         (boardType == 6 && i == 12);
+}
+
+// The index of the triple member that a name ends in: 0 for _t, 1 for _o,
+// 2 for _i; -1 otherwise.
+int tripleMember(const char* name, std::size_t length) {
+  if (length <= 2 || name[length - 2] != '_') return -1;
+  switch (name[length - 1]) {
+    case 't':
+      return 0;
+    case 'o':
+      return 1;
+    case 'i':
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+void pairTristatePorts(PortList& list) {
+  for (int i = 0; i < designPortCount; ++i) {
+    if (designPortUsed[i] != 0) continue;
+    const PortRecord& port = designPortTable[i];
+    const std::size_t n = std::strlen(port.name);
+    const int member = tripleMember(port.name, n);
+    if (member < 0) continue;
+
+    int index[3] = {-1, -1, -1};  // T, O, I
+    index[member] = i;
+    mexPrintf("Found possible tri-state port %s\n", port.name);
+
+    for (int j = i + 1; j < designPortCount; ++j) {
+      if (designPortUsed[j] != 0) continue;
+      const PortRecord& partner = designPortTable[j];
+      // A partner is the stem and one of the three endings, nothing more.
+      if (std::strlen(partner.name) != n) continue;
+      if (std::strncmp(partner.name, port.name, n - 2) != 0) continue;
+      if (partner.width != port.width || partner.low != port.low) continue;
+      const int partnerMember = tripleMember(partner.name, n);
+      if (partnerMember >= 0) index[partnerMember] = j;
+    }
+
+    if (index[0] < 0 || index[1] < 0 || index[2] < 0) {
+      mexPrintf("But did not find 3 matching ports _o,_i and _t\n");
+      continue;
+    }
+    bool valid = true;
+    if (designPortTable[index[0]].direction == DirIn) {
+      mexPrintf("But _t port is specified as an input\n");
+      valid = false;
+    }
+    if (designPortTable[index[1]].direction == DirIn) {
+      mexPrintf("But _o port is specified as an input\n");
+      valid = false;
+    }
+    if (designPortTable[index[2]].direction == DirOut) {
+      mexPrintf("But _i port is specified as an output\n");
+      valid = false;
+    }
+    if (!valid || tristateCount == kTristateCapacity) continue;
+
+    PortRecord& tristate = tristateTable[tristateCount++];
+    std::memcpy(tristate.name, port.name, n - 2);
+    tristate.name[n - 2] = '\0';
+    tristate.direction = DirTristate;
+    tristate.width = port.width;
+    tristate.low = port.low;
+    tristate.location = addPlaceholderLocation();
+    list.append(&tristate);
+    for (int member_index : index) designPortUsed[member_index] = 1;
+  }
+}
+
+void addExternalUserPorts(PortList& list) {
+  for (int i = 0; i < designPortCount; ++i) {
+    if (designPortUsed[i] != 0) continue;
+    PortRecord& port = designPortTable[i];
+    list.append(&port);
+    port.location = addPlaceholderLocation();
+    char message[256];
+    std::snprintf(message, sizeof message, "External User port found: %.127s", port.name);
+    mexWarnMsgTxt(message);
+  }
+}
+
+void appendBoardClocks(PortList& list, int boardType) {
+  const BoardTables& board = boardCatalogue[boardType];
+  const PortRecord* host = board.hostPortTable;
+  const PortRecord* memory = board.memoryPortTable;
+  auto appendMemory = [&](std::initializer_list<int> positions) {
+    for (int position : positions) list.appendOnce(&memory[position]);
+  };
+  switch (boardType) {
+    case 0:
+      list.appendOnce(&host[1]);
+      if (ssramInUse) appendMemory({0, 1});
+      if (ddrInUse) appendMemory({27, 28});
+      break;
+    case 1:
+      list.appendOnce(&host[1]);
+      if (ssramInUse) appendMemory({0, 1});
+      if (ddrInUse) appendMemory({12, 13, 14});
+      break;
+    case 2:
+      list.appendOnce(&host[1]);
+      if (ddrInUse) appendMemory({19, 20, 21, 32, 34});
+      break;
+    case 3:
+    case 4:
+      list.appendOnce(&host[1]);
+      list.appendOnce(&host[2]);
+      if (ssramInUse) appendMemory({0, 1});
+      break;
+    case 5:
+      list.appendOnce(&host[1]);
+      if (ddrInUse) appendMemory({10, 11, 12, 23, 24, 25, 36, 37, 38, 49, 50, 51, 55, 56});
+      break;
+    case 6:
+      list.appendOnce(&host[0]);
+      for (int position = 14; position <= 25; ++position) list.appendOnce(&host[position]);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+int claimBoardPort(const PortRecord& record) {
+  if (record.direction != DirTristate) {
+    const bool found = designHasPort(record.name);
+    markDesignPorts(record.name);
+    return found ? 1 : 0;
+  }
+  int found = 0;
+  for (const char* ending : {"_o", "_i", "_t"}) {
+    char name[kPortNameSize + 2];
+    std::snprintf(name, sizeof name, "%s%s", record.name, ending);
+    if (designHasPort(name)) found = 1;
+    markDesignPorts(name);
+  }
+  return found;
+}
+
+SelectResult selectTopPorts(int boardType, const PortRecord** topPortList) {
+  const BoardTables& board = boardCatalogue[boardType];
+  PortList list(topPortList);
+
+  for (int i = 0; board.hostPortTable[i].name[0] != '\0'; ++i) {
+    if (claimBoardPort(board.hostPortTable[i]) == 0) continue;
+    list.append(&board.hostPortTable[i]);
+    if (isLad32Row(boardType, i)) lad32InUse = 1;
+  }
+  for (int i = 0; board.memoryPortTable[i].name[0] != '\0'; ++i) {
+    if (claimBoardPort(board.memoryPortTable[i]) == 0) continue;
+    list.append(&board.memoryPortTable[i]);
+    raiseMemoryFlags(boardType, i);
+  }
+  for (int i = 0; board.internalSignalTable[i].name[0] != '\0'; ++i) {
+    claimBoardPort(board.internalSignalTable[i]);
+  }
+
+  locationPoolLength = 0;
+  tristateCount = 0;
+  pairTristatePorts(list);
+  addExternalUserPorts(list);
+  appendBoardClocks(list, boardType);
+  list.terminate();
+  return list.full() ? SelectListFull : SelectOk;
+}
+
+}  // namespace shellgen

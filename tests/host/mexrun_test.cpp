@@ -1,0 +1,127 @@
+// mexrun as a process: argument forms, file lookup, output, errors, exit codes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string dirOf(const std::string& path) {
+  return path.substr(0, path.rfind('/'));
+}
+
+Outcome mexrun(const std::vector<std::string>& args, const std::string& cwd = testing::TempDir()) {
+  const std::string out = testing::TempDir() + "mexrun.out";
+  const std::string err = testing::TempDir() + "mexrun.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  std::vector<std::string> words{MEXRUN};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, MEXRUN, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return {-1, "", "spawn failed"};
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+}
+
+const std::string kProbeDir = dirOf(PROBE_MEX);
+
+struct RunCase {
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err;
+};
+
+TEST(Mexrun, CallsShowOutputWarningsAndErrorsAsTheCommandWindow) {
+  const std::string described =
+      "5\ndouble 1x1 2\nchar 1x9 'my'design'\ndouble 1x2 8 16\ndouble 0x0\nchar 0x0 ''\n";
+  const RunCase cases[] = {
+      {{"-p", "/nonexistent", "-p", kProbeDir,
+        "mexhost_probe('args', 2, 'my''design', [8 16], [], '')"},
+       0,
+       described,
+       ""},
+      {{"-p", kProbeDir, "mexhost_probe", "'args'", "2", "'my''design'", "[8, 16]", "[]", "''"},
+       0,
+       described,
+       ""},
+      {{"-p", kProbeDir, "mexhost_probe", "'args'", "-0.5"}, 0, "1\ndouble 1x1 -0.5\n", ""},
+      {{PROBE_MEX, "'warn'"}, 0, "Warning: watch out\nafter warning\n", ""},
+      {{"-p", kProbeDir, "mexhost_probe('fail')"},
+       1,
+       "before error\n",
+       "Error using mexhost_probe\nit failed\n"},
+      {{"-p", kProbeDir, "mexhost_probe"},
+       1,
+       "",
+       "Error using mexhost_probe\nprobe: action expected\n"},
+  };
+  for (const RunCase& c : cases) {
+    const Outcome r = mexrun(c.args);
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(Mexrun, FindsTheFileInTheCurrentFolder) {
+  const Outcome r = mexrun({"mexhost_probe('count');"}, kProbeDir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "count 1\n");
+}
+
+TEST(Mexrun, UsageErrorsAndMissingFilesExitWith2) {
+  const std::vector<std::string> cases[] = {
+      {},
+      {"-p"},
+      {"--bogus", "x"},
+      {"no_such_function"},
+      {"-p", kProbeDir, "mexhost_probe('args', [1 2)"},
+      {"-p", kProbeDir, "mexhost_probe", "'args'", "2, 3"},
+      {"-p", kProbeDir, "mexhost_probe('args'", "2"},
+      {testing::TempDir() + "missing.mexa64"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    const Outcome r = mexrun(args);
+    SCOPED_TRACE(args.empty() ? "(none)" : args.back());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+  }
+  const Outcome help = mexrun({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: mexrun [-p DIR]... CALL\n", 0), 0u) << help.out;
+}
+
+}  // namespace
