@@ -89,7 +89,8 @@ std::vector<std::string> takeWarnings();
 // When on, command window text is also written to stdout as it is produced.
 void setEcho(bool on);
 
-// Argument helpers; the arrays belong to the caller (mxDestroyArray).
+// Argument helpers; the arrays belong to the caller (mxDestroyArray). Made
+// inside a call, they are released with it like any other array.
 mxArray* createString(const std::string& text);  // 1xN char, 0x0 when empty
 mxArray* createScalar(double value);
 mxArray* createRow(const std::vector<double>& values);  // 1xN double, 0x0 when empty

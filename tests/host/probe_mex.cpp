@@ -25,9 +25,7 @@ void describe(const mxArray* pa) {
 
 }  // namespace
 
-// Exported explicitly: mex.h gives mexFunction no visibility of its own.
-__attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
-                                                        const mxArray* prhs[]) {
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs < 1 || !mxIsChar(prhs[0])) mexErrMsgTxt("probe: action expected");
   // Not freed: the call's end releases it.
   const char* action = mxArrayToString(prhs[0]);
