@@ -32,8 +32,10 @@ std::string dirOf(const std::string& path) {
 }
 
 Outcome mexrun(const std::vector<std::string>& args, const std::string& cwd = testing::TempDir()) {
-  const std::string out = testing::TempDir() + "mexrun.out";
-  const std::string err = testing::TempDir() + "mexrun.err";
+  // Per process: CTest runs the test cases in parallel.
+  const std::string stem = testing::TempDir() + "mexrun." + std::to_string(getpid());
+  const std::string out = stem + ".out";
+  const std::string err = stem + ".err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -50,7 +52,10 @@ Outcome mexrun(const std::vector<std::string>& args, const std::string& cwd = te
   if (rc != 0) return {-1, "", "spawn failed"};
   int status = 0;
   waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+  Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+  unlink(out.c_str());
+  unlink(err.c_str());
+  return outcome;
 }
 
 const std::string kProbeDir = dirOf(PROBE_MEX);
