@@ -44,46 +44,46 @@ __attribute__((visibility("default")))
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 
 /* Array access */
-double *mxGetPr(const mxArray *pa);
-size_t mxGetM(const mxArray *pa);
-size_t mxGetN(const mxArray *pa);
-void *mxGetData(const mxArray *pa);
-double mxGetScalar(const mxArray *pa);
+double* mxGetPr(const mxArray* pa);
+size_t mxGetM(const mxArray* pa);
+size_t mxGetN(const mxArray* pa);
+void* mxGetData(const mxArray* pa);
+double mxGetScalar(const mxArray* pa);
 
 /* Array tests */
-bool mxIsChar(const mxArray *pa);
-bool mxIsNumeric(const mxArray *pa);
-bool mxIsComplex(const mxArray *pa);
+bool mxIsChar(const mxArray* pa);
+bool mxIsNumeric(const mxArray* pa);
+bool mxIsComplex(const mxArray* pa);
 
 /* Text */
-int mxGetString(const mxArray *pa, char *buf, mwSize buflen);
-char *mxArrayToString(const mxArray *pa);
+int mxGetString(const mxArray* pa, char* buf, mwSize buflen);
+char* mxArrayToString(const mxArray* pa);
 
 /* Array creation */
-mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
-mxArray *mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classid, mxComplexity flag);
-void mxDestroyArray(mxArray *pa);
+mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
+mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classid, mxComplexity flag);
+void mxDestroyArray(mxArray* pa);
 
 /* Memory */
-void *mxMalloc(size_t n);
-void *mxCalloc(size_t n, size_t size);
-void mxFree(void *ptr);
+void* mxMalloc(size_t n);
+void* mxCalloc(size_t n, size_t size);
+void mxFree(void* ptr);
 
 /* Persistence */
-void mexMakeMemoryPersistent(void *ptr);
-void mexMakeArrayPersistent(mxArray *pa);
+void mexMakeMemoryPersistent(void* ptr);
+void mexMakeArrayPersistent(mxArray* pa);
 
 /* Workspace */
-const mxArray *mexGetVariablePtr(const char *workspace, const char *name);
-int mexPutVariable(const char *workspace, const char *name, const mxArray *pa);
+const mxArray* mexGetVariablePtr(const char* workspace, const char* name);
+int mexPutVariable(const char* workspace, const char* name, const mxArray* pa);
 
 /* Messages */
-int mexPrintf(const char *fmt, ...)
+int mexPrintf(const char* fmt, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
-void mexWarnMsgTxt(const char *msg);
+void mexWarnMsgTxt(const char* msg);
 #if defined(__GNUC__)
 __attribute__((noreturn))
 #endif

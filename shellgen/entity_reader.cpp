@@ -12,7 +12,9 @@ int designPortUsed[kDesignPortCapacity];
 
 namespace {
 
-bool atLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
+bool atLineEnd(char c) {
+  return c == '\0' || c == '\n' || c == '\r';
+}
 
 bool startsWith(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;

@@ -19,9 +19,9 @@ const char* addPlaceholderLocation();
 
 enum ImportResult {
   ImportOk = 0,
-  ImportPoolFull,       // the file brings more location text than the pool holds
-  ImportNameTooLong,    // a LOC line names a port of kGroupNameSize or more characters
-  ImportPinTooLong,     // a LOC value is longer than kMaxPinNameLength
+  ImportPoolFull,     // the file brings more location text than the pool holds
+  ImportNameTooLong,  // a LOC line names a port of kGroupNameSize or more characters
+  ImportPinTooLong,   // a LOC value is longer than kMaxPinNameLength
 };
 
 // Reads entityName + "_cw.xcf". On a failure other than ImportOk, *detail

@@ -48,17 +48,16 @@ class PortList {
   bool full_ = false;
 };
 
-void markDesignPorts(const char* name) {
+// Marks every design port of this name as taken over; true if there was one.
+bool markDesignPorts(const char* name) {
+  bool found = false;
   for (int i = 0; i < designPortCount; ++i) {
-    if (std::strcmp(designPortTable[i].name, name) == 0) designPortUsed[i] = 1;
+    if (std::strcmp(designPortTable[i].name, name) == 0) {
+      designPortUsed[i] = 1;
+      found = true;
+    }
   }
-}
-
-bool designHasPort(const char* name) {
-  for (int i = 0; i < designPortCount; ++i) {
-    if (std::strcmp(designPortTable[i].name, name) == 0) return true;
-  }
-  return false;
+  return found;
 }
 
 void raiseMemoryFlags(int boardType, int i) {
@@ -222,17 +221,12 @@ void appendBoardClocks(PortList& list, int boardType) {
 }  // namespace
 
 int claimBoardPort(const PortRecord& record) {
-  if (record.direction != DirTristate) {
-    const bool found = designHasPort(record.name);
-    markDesignPorts(record.name);
-    return found ? 1 : 0;
-  }
+  if (record.direction != DirTristate) return markDesignPorts(record.name) ? 1 : 0;
   int found = 0;
   for (const char* ending : {"_o", "_i", "_t"}) {
     char name[kPortNameSize + 2];
     std::snprintf(name, sizeof name, "%s%s", record.name, ending);
-    if (designHasPort(name)) found = 1;
-    markDesignPorts(name);
+    if (markDesignPorts(name)) found = 1;
   }
   return found;
 }

@@ -61,9 +61,8 @@ double readClockPeriod(const mxArray* argument) {
   return mxGetScalar(argument);
 }
 
-void writeUcfFile(const char* path, const char* topEntityName,
-                  const PortRecord* const* topPortList, int boardType, double clockPeriod,
-                  char openBracket, char closeBracket) {
+void writeUcfFile(const char* path, const char* topEntityName, const PortRecord* const* topPortList,
+                  int boardType, double clockPeriod, char openBracket, char closeBracket) {
   std::FILE* file = std::fopen(path, "w");
   if (file == nullptr) return;
   writeWrapperUcf(file, topEntityName, topPortList, boardType, clockPeriod, openBracket,

@@ -53,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"    x: in std_logic_vector(99999999999 downto 0);\n", -4, nullptr, 0, 0},
         ParseCase{"    bus_io: inout std_logic_vector(3 downto 0);\n", -5, nullptr, 0, 0},
         ParseCase{"    n: in integer;\n", -5, nullptr, 0, 0},
-        ParseCase{"    x: in", -5, nullptr, 0, 0},
-        ParseCase{"    x: out\n", -5, nullptr, 0, 0}));
+        ParseCase{"    x: in", -5, nullptr, 0, 0}, ParseCase{"    x: out\n", -5, nullptr, 0, 0}));
 
 TEST(ParsePortLineNames, At126CharactersFitsAndAt127IsRefused) {
   PortRecord record{};
@@ -135,7 +134,8 @@ TEST_F(ReadDesignEntity, LongLineIsReadIn255CharacterPieces) {
   // The port parses from the first piece; the rest of the line holds a colon
   // but no port, and is dropped.
   const std::string comment = " -- " + std::string(260, 'c') + " note: not a port";
-  writeFile("d_cw.vhd", "entity d_cw is\n    a: in std_logic;" + comment + "\n    b: in std_logic;\n");
+  writeFile("d_cw.vhd",
+            "entity d_cw is\n    a: in std_logic;" + comment + "\n    b: in std_logic;\n");
   readDesignEntity("d_cw");
   ASSERT_EQ(designPortCount, 2);
   EXPECT_STREQ(designPortTable[0].name, "a");

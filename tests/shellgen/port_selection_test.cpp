@@ -109,9 +109,9 @@ TEST_F(SelectTopPorts, MisdirectedTripleIsReportedAndLeftExternal) {
             "Warning: External User port found: io_o\n"
             "Warning: External User port found: io_i\n"
             "Warning: External User port found: io_t\n");
-  EXPECT_EQ(mexhost::takeWarnings(), (Warnings{"External User port found: io_o",
-                                               "External User port found: io_i",
-                                               "External User port found: io_t"}));
+  EXPECT_EQ(mexhost::takeWarnings(),
+            (Warnings{"External User port found: io_o", "External User port found: io_i",
+                      "External User port found: io_t"}));
   EXPECT_EQ(tristateCount, 0);
 }
 
@@ -205,7 +205,7 @@ TEST_P(BoardClocks, FollowTheBankFlags) {
   EXPECT_EQ(lad32InUse, c.lad32);
 }
 
-const Names kBoard6Clocks = {"lclk_pin",   "pcie_tx_p",  "pcie_tx_n",  "pcie_rx_p", "pcie_rx_n",
+const Names kBoard6Clocks = {"lclk_pin",   "pcie_tx_p",  "pcie_tx_n",  "pcie_rx_p",  "pcie_rx_n",
                              "front_tx_p", "front_tx_n", "front_rx_p", "front_rx_n", "rear_tx_p",
                              "rear_tx_n",  "rear_rx_p",  "rear_rx_n"};
 
@@ -214,19 +214,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClockCase{1, "ra0", 20, 1, 0, 0, {"mclk", "ramclko", "ramclki"}},
         ClockCase{1, "ddr_ad", 13, 0, 1, 0, {"mclk", "ddr_clk", "ddr_clk_fb", "ddr_clkb"}},
-        ClockCase{1, "lad32_o", 32, 0, 0, 1, {"mclk"}},
-        ClockCase{2, "ra3", 22, 1, 0, 0, {"mclk"}},
-        ClockCase{2, "ddr1_ad", 13, 0, 1, 0,
+        ClockCase{1, "lad32_o", 32, 0, 0, 1, {"mclk"}}, ClockCase{2, "ra3", 22, 1, 0, 0, {"mclk"}},
+        ClockCase{2,
+                  "ddr1_ad",
+                  13,
+                  0,
+                  1,
+                  0,
                   {"mclk", "ddr1_clk", "ddr1_clk_fb", "ddr1_clkb", "ddr2_clk", "ddr2_clkb"}},
-        ClockCase{2, "ddr2_dq_o", 32, 0, 2, 0,
+        ClockCase{2,
+                  "ddr2_dq_o",
+                  32,
+                  0,
+                  2,
+                  0,
                   {"mclk", "ddr1_clk", "ddr1_clk_fb", "ddr1_clkb", "ddr2_clk", "ddr2_clkb"}},
         ClockCase{3, "rc5", 8, 1, 0, 0, {"mclk_p", "mclk_n", "ramclko", "ramclki"}},
         ClockCase{4, "ra3", 21, 1, 0, 0, {"mclk_p", "mclk_n", "ramclko", "ramclki"}},
         ClockCase{5, "rc0", 11, 1, 0, 0, {"mclk"}},
-        ClockCase{5, "b2_ad", 13, 0, 1, 0,
-                  {"mclk", "b0_clk0", "b0_clk1", "b0_clk2", "b1_clk0", "b1_clk1", "b1_clk2",
-                   "b2_clk0", "b2_clk1", "b2_clk2", "b3_clk0", "b3_clk1", "b3_clk2", "shdna_l",
-                   "shdnb_l"}},
+        ClockCase{
+            5,
+            "b2_ad",
+            13,
+            0,
+            1,
+            0,
+            {"mclk", "b0_clk0", "b0_clk1", "b0_clk2", "b1_clk0", "b1_clk1", "b1_clk2", "b2_clk0",
+             "b2_clk1", "b2_clk2", "b3_clk0", "b3_clk1", "b3_clk2", "shdna_l", "shdnb_l"}},
         ClockCase{5, "lad32_t", 32, 0, 0, 1, {"mclk"}},
         ClockCase{6, "lad32_i", 32, 0, 0, 1, kBoard6Clocks},
         ClockCase{6, "ddr1_ad", 13, 0, 0, 0, kBoard6Clocks}));

@@ -42,10 +42,17 @@ class ShellgenMex : public InTempDir {
   static std::string closingLines(const std::string& stem, const std::string& entity) {
     return "*************************************************\n"
            "VELKOR Wrapper Builder Completed\n"
-           "Auto generated VHDL file: " + stem + ".vhd\n"
-           "Auto generated standard bracket <> delimited UCF file: " + stem + ".ucf\n"
-           "Auto generated curly bracket () delimited UCF file: " + stem + "_curly.ucf\n"
-           "SysGen VHDL is in : " + entity + ".vhd\n";
+           "Auto generated VHDL file: " +
+           stem +
+           ".vhd\n"
+           "Auto generated standard bracket <> delimited UCF file: " +
+           stem +
+           ".ucf\n"
+           "Auto generated curly bracket () delimited UCF file: " +
+           stem +
+           "_curly.ucf\n"
+           "SysGen VHDL is in : " +
+           entity + ".vhd\n";
   }
 
   std::unique_ptr<mexhost::MexFile> mex_;
