@@ -38,7 +38,7 @@ simulate() {
 
 case "${ARGS[0]}" in
   models)
-    simulate unisim_tb "$sim/unisim_tb.vhd" || status=1
+    simulate unisim_tb "$sim/wrapper_checks.vhd" "$sim/unisim_tb.vhd" || status=1
     ;;
   board0 | board2 | board6)
     board=${ARGS[0]#board}

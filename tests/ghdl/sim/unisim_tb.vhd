@@ -4,6 +4,9 @@ use ieee.std_logic_1164.all;
 
 library unisim;
 
+library work;
+use work.wrapper_checks.all;
+
 entity unisim_tb is
 end entity unisim_tb;
 
@@ -66,19 +69,6 @@ begin
   check : process
     variable t0, t1 : time;
 
-    procedure expect_period (signal c : std_logic; p : time; what : string) is
-    begin
-      wait until rising_edge(c);
-      t0 := now;
-      for k in 1 to 6 loop
-        wait until rising_edge(c);
-        assert now - t0 = p
-          report what & ": rising edges " & time'image(now - t0) & " apart, expected " & time'image(p)
-          severity failure;
-        t0 := now;
-      end loop;
-    end procedure;
-
     procedure expect_lag (signal c : std_logic; lag : time; what : string) is
     begin
       wait until rising_edge(clkin);
@@ -98,17 +88,17 @@ begin
     wait until a_locked = '1' for 10 * tin;
     assert a_locked = '1' and b_locked = '1' report "DCM: no lock" severity failure;
 
-    expect_period(a_clk0, tin, "CLK0");
+    check_period(a_clk0, tin, "CLK0");
     expect_lag(a_clk0, 0 ns, "CLK0");
     expect_lag(a_clk90, tin / 4, "CLK90");
     expect_lag(a_clk180, tin / 2, "CLK180");
     expect_lag(a_clk270, 3 * tin / 4, "CLK270");
-    expect_period(a_fx, tin / 3, "CLKFX x3/1");
+    check_period(a_fx, tin / 3, "CLKFX x3/1");
     expect_lag(a_fx, 0 ns, "CLKFX x3/1");
-    expect_period(b_fx, (2 * tin) / 5, "CLKFX x5/2");
-    expect_period(d_fx, tin / 4, "CLKFX default");
-    expect_period(a_2x, tin / 2, "CLK2X");
-    expect_period(a_dv, 2 * tin, "CLKDV");
+    check_period(b_fx, (2 * tin) / 5, "CLKFX x5/2");
+    check_period(d_fx, tin / 4, "CLKFX default");
+    check_period(a_2x, tin / 2, "CLK2X");
+    check_period(a_dv, 2 * tin, "CLKDV");
     wait until falling_edge(a_fx);
     assert a_fx180 = '1' report "CLKFX180 not inverse of CLKFX" severity failure;
 
