@@ -11,7 +11,7 @@ function(add_mex name)
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${VELKOR_MEX_EXPORTS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/host)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/host/mex)
   target_link_options(${name} PRIVATE -Wl,--version-script=${VELKOR_MEX_EXPORTS} -Wl,--no-undefined)
   target_link_libraries(${name} PRIVATE mexhost)
 endfunction()
