@@ -49,11 +49,19 @@ size_t mxGetM(const mxArray* pa);
 size_t mxGetN(const mxArray* pa);
 void* mxGetData(const mxArray* pa);
 double mxGetScalar(const mxArray* pa);
+double* mxGetPi(const mxArray* pa);
+void* mxGetImagData(const mxArray* pa);
+size_t mxGetNumberOfElements(const mxArray* pa);
+size_t mxGetElementSize(const mxArray* pa);
+mxClassID mxGetClassID(const mxArray* pa);
 
 /* Array tests */
 bool mxIsChar(const mxArray* pa);
 bool mxIsNumeric(const mxArray* pa);
 bool mxIsComplex(const mxArray* pa);
+bool mxIsDouble(const mxArray* pa);
+bool mxIsLogical(const mxArray* pa);
+bool mxIsEmpty(const mxArray* pa);
 
 /* Text */
 int mxGetString(const mxArray* pa, char* buf, mwSize buflen);
@@ -62,6 +70,8 @@ char* mxArrayToString(const mxArray* pa);
 /* Array creation */
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
 mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classid, mxComplexity flag);
+mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n);
+mxArray* mxCreateString(const char* str);
 void mxDestroyArray(mxArray* pa);
 
 /* Memory */

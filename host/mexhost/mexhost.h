@@ -103,8 +103,24 @@ mxArray* createMatrix(std::size_t m, std::size_t n,
 std::vector<mxArray*> parseArguments(const std::string& text);
 void destroyArrays(std::vector<mxArray*>& arrays);  // destroys and clears
 
+// A call frame without the rest of runCall: what is allocated while it lives
+// and not made persistent is released when it ends. For hosts that call into
+// MEX files through other entry points (S-function callbacks).
+class CallScope {
+ public:
+  CallScope();
+  ~CallScope();
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+};
+
 // Workspace.
 void clearWorkspace();
+// Names of the base workspace's variables, in sorted order.
+std::vector<std::string> variableNames();
+// Stores pa under name without copying; the workspace takes the array over.
+// False (pa still the caller's) for an invalid variable name.
+bool putVariable(const std::string& name, mxArray* pa);
 // The variable's array (owned by the workspace), or nullptr.
 const mxArray* getVariable(const std::string& name);
 

@@ -43,7 +43,8 @@ struct Frame {
 struct Runtime {
   std::unordered_set<void*> blocks;
   std::unordered_set<mxArray*> arrays;
-  std::vector<Frame> frames;
+  std::vector<Frame> frames;  // frames[0..depth) are the running calls; the rest is spare
+  size_t depth = 0;
   std::map<std::string, ArrayPtr> workspace;
   std::string window;
   std::vector<std::string> warnings;
@@ -115,14 +116,14 @@ mxArray* track(mxArray* pa) {
   if (!pa) return nullptr;
   Runtime& r = rt();
   r.arrays.insert(pa);
-  if (!r.frames.empty()) r.frames.back().arrays.insert(pa);
+  if (r.depth) r.frames[r.depth - 1].arrays.insert(pa);
   return pa;
 }
 
 void* trackBlock(void* p) {
   Runtime& r = rt();
   r.blocks.insert(p);
-  if (!r.frames.empty()) r.frames.back().blocks.insert(p);
+  if (r.depth) r.frames[r.depth - 1].blocks.insert(p);
   return p;
 }
 
@@ -137,7 +138,7 @@ bool takeAllocation() {
 void destroyTracked(mxArray* pa) {
   Runtime& r = rt();
   r.arrays.erase(pa);
-  for (Frame& f : r.frames) f.arrays.erase(pa);
+  for (size_t i = 0; i < r.depth; ++i) r.frames[i].arrays.erase(pa);
   ArrayDeleter()(pa);
 }
 
@@ -166,18 +167,29 @@ bool isValidVariableName(const char* name) {
   return len <= 63;
 }
 
+void beginFrame() {
+  Runtime& r = rt();
+  if (r.depth == r.frames.size()) r.frames.emplace_back();
+  ++r.depth;
+}
+
 // Releases what the innermost frame still tracks and drops the frame.
 void endFrame() {
   Runtime& r = rt();
-  Frame frame = std::move(r.frames.back());
-  r.frames.pop_back();
-  for (mxArray* pa : frame.arrays) {
-    r.arrays.erase(pa);
-    ArrayDeleter()(pa);
+  Frame& frame = r.frames[--r.depth];
+  if (!frame.arrays.empty()) {
+    for (mxArray* pa : frame.arrays) {
+      r.arrays.erase(pa);
+      ArrayDeleter()(pa);
+    }
+    frame.arrays.clear();
   }
-  for (void* p : frame.blocks) {
-    r.blocks.erase(p);
-    std::free(p);
+  if (!frame.blocks.empty()) {
+    for (void* p : frame.blocks) {
+      r.blocks.erase(p);
+      std::free(p);
+    }
+    frame.blocks.clear();
   }
 }
 
@@ -233,6 +245,39 @@ double mxGetScalar(const mxArray* pa) {
   }
 }
 
+double* mxGetPi(const mxArray* pa) {
+  if (!pa || pa->classId != mxDOUBLE_CLASS) return nullptr;
+  return static_cast<double*>(pa->imag);
+}
+
+void* mxGetImagData(const mxArray* pa) {
+  return pa ? pa->imag : nullptr;
+}
+
+size_t mxGetNumberOfElements(const mxArray* pa) {
+  return count(pa);
+}
+
+size_t mxGetElementSize(const mxArray* pa) {
+  return pa ? elementSize(pa->classId) : 0;
+}
+
+mxClassID mxGetClassID(const mxArray* pa) {
+  return pa ? pa->classId : mxUNKNOWN_CLASS;
+}
+
+bool mxIsDouble(const mxArray* pa) {
+  return pa && pa->classId == mxDOUBLE_CLASS;
+}
+
+bool mxIsLogical(const mxArray* pa) {
+  return pa && pa->classId == mxLOGICAL_CLASS;
+}
+
+bool mxIsEmpty(const mxArray* pa) {
+  return count(pa) == 0;
+}
+
 bool mxIsChar(const mxArray* pa) {
   return pa && pa->classId == mxCHAR_CLASS;
 }
@@ -276,6 +321,19 @@ mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classid, mxComplexi
   return track(newArray(classid, m, n, flag == mxCOMPLEX));
 }
 
+mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n) {
+  return track(newArray(mxLOGICAL_CLASS, m, n, false));
+}
+
+mxArray* mxCreateString(const char* str) {
+  const std::string text = str ? str : "";
+  mxArray* pa = track(newArray(mxCHAR_CLASS, 1, text.size(), false));
+  if (!pa) return nullptr;
+  auto* chars = static_cast<uint16_t*>(pa->real);
+  for (size_t i = 0; i < text.size(); ++i) chars[i] = static_cast<unsigned char>(text[i]);
+  return pa;
+}
+
 void mxDestroyArray(mxArray* pa) {
   if (!pa) return;
   if (!rt().arrays.count(pa)) fatal("mxDestroyArray: not a live array created by mxCreate*");
@@ -299,7 +357,7 @@ void mxFree(void* ptr) {
   if (!ptr) return;
   Runtime& r = rt();
   if (!r.blocks.erase(ptr)) fatal("mxFree: not a live block from mxMalloc/mxCalloc");
-  for (Frame& f : r.frames) f.blocks.erase(ptr);
+  for (size_t i = 0; i < r.depth; ++i) r.frames[i].blocks.erase(ptr);
   std::free(ptr);
 }
 
@@ -308,14 +366,14 @@ void mexMakeMemoryPersistent(void* ptr) {
   Runtime& r = rt();
   if (!r.blocks.count(ptr))
     fatal("mexMakeMemoryPersistent: not a live block from mxMalloc/mxCalloc");
-  for (Frame& f : r.frames) f.blocks.erase(ptr);
+  for (size_t i = 0; i < r.depth; ++i) r.frames[i].blocks.erase(ptr);
 }
 
 void mexMakeArrayPersistent(mxArray* pa) {
   if (!pa) return;
   Runtime& r = rt();
   if (!r.arrays.count(pa)) fatal("mexMakeArrayPersistent: not a live array created by mxCreate*");
-  for (Frame& f : r.frames) f.arrays.erase(pa);
+  for (size_t i = 0; i < r.depth; ++i) r.frames[i].arrays.erase(pa);
 }
 
 const mxArray* mexGetVariablePtr(const char* workspace, const char* name) {
@@ -372,8 +430,7 @@ void mexErrMsgTxt(const char* msg) {
 namespace mexhost {
 
 CallResult runCall(const std::function<void()>& body) {
-  Runtime& r = rt();
-  r.frames.emplace_back();
+  beginFrame();
   struct FrameGuard {
     ~FrameGuard() { endFrame(); }
   } guard;
@@ -396,8 +453,8 @@ CallResult callMexFunction(MexFunction fn, int nlhs, mxArray** plhs, int nrhs,
       // Returned arrays pass to the caller: out of this call's frame, into the
       // enclosing call's when there is one.
       Runtime& r = rt();
-      Frame& frame = r.frames.back();
-      Frame* parent = r.frames.size() > 1 ? &r.frames[r.frames.size() - 2] : nullptr;
+      Frame& frame = r.frames[r.depth - 1];
+      Frame* parent = r.depth > 1 ? &r.frames[r.depth - 2] : nullptr;
       for (int i = 0; i < outputs; ++i) {
         if (plhs[i] && frame.arrays.erase(plhs[i]) && parent) parent->arrays.insert(plhs[i]);
       }
@@ -462,6 +519,30 @@ void destroyArrays(std::vector<mxArray*>& arrays) {
 
 void clearWorkspace() {
   rt().workspace.clear();
+}
+
+std::vector<std::string> variableNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : rt().workspace) names.push_back(entry.first);
+  return names;
+}
+
+bool putVariable(const std::string& name, mxArray* pa) {
+  Runtime& r = rt();
+  if (!pa || !r.arrays.count(pa)) fatal("putVariable: not a live array created by mxCreate*");
+  if (!isValidVariableName(name.c_str())) return false;
+  r.arrays.erase(pa);
+  for (size_t i = 0; i < r.depth; ++i) r.frames[i].arrays.erase(pa);
+  r.workspace[name] = ArrayPtr(pa);
+  return true;
+}
+
+CallScope::CallScope() {
+  beginFrame();
+}
+
+CallScope::~CallScope() {
+  endFrame();
 }
 
 const mxArray* getVariable(const std::string& name) {
