@@ -1,0 +1,388 @@
+// sramsim: one pipelined synchronous SRAM bank of the board as a Simulink
+// block. 1,048,576 words of 32 bits, one read and at most one byte-masked
+// write per step, read data and tag out four steps later. The image is loaded
+// from the base workspace variable "sram<bank>" at start and written back into
+// it at the end.
+#define S_FUNCTION_NAME sramsim
+#define S_FUNCTION_LEVEL 2
+#include "simstruc.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace {
+
+constexpr std::size_t kImageWords = 1048576;
+constexpr uint32_T kAddressMask = 0xFFFFF;  // 20 address lines
+constexpr double kWordRange = 4294967296.0;
+
+enum DiscState {
+  ImageRef = 0,
+  ReadNewest = 1,
+  ReadOldest = 4,
+  TagNewest = 5,
+  TagOldest = 8,
+  NumDiscStates = 9
+};
+
+enum InPort { WriteData = 0, Address = 1, WriteEnable = 2, Tag = 3, ByteEnables = 4, NumInPorts = 5 };
+enum OutPort { ReadData = 0, TagOut = 1, NumOutPorts = 2 };
+
+// The block's persistent memory; state 0 holds its address, which is also the
+// address of memoryImage.
+struct SramBank {
+  uint32_T memoryImage[kImageWords];
+  int_T bankNumber;
+  bool addressWarned;  // an out-of-range address was reported this run
+};
+
+constexpr uint32_T kLaneMasks[16] = {
+    0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF,
+    0x00FFFF00, 0x00FFFFFF, 0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF,
+    0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF};
+
+SramBank* bankOf(SimStruct* S) {
+  SramBank* bank;
+  std::memcpy(&bank, &ssGetRealDiscStates(S)[ImageRef], sizeof bank);
+  return bank;
+}
+
+void setBank(SimStruct* S, SramBank* bank) {
+  static_assert(sizeof(SramBank*) <= sizeof(real_T), "a pointer must fit a discrete state");
+  real_T stored = 0.0;
+  std::memcpy(&stored, &bank, sizeof bank);
+  ssGetRealDiscStates(S)[ImageRef] = stored;
+}
+
+// Low 32 bits of v truncated towards zero; not-a-number and infinities give 0.
+uint32_T wordOfSlow(double v) {
+  if (!std::isfinite(v)) return 0;
+  double r = std::fmod(std::trunc(v), kWordRange);
+  if (r < 0.0) r += kWordRange;
+  return static_cast<uint32_T>(r);
+}
+
+inline uint32_T wordOf(double v) {
+  if (v >= 0.0 && v < kWordRange) return static_cast<uint32_T>(v);
+  return wordOfSlow(v);
+}
+
+// The bank number from the dialog parameter, or false when it names no bank.
+bool bankNumberOf(SimStruct* S, int_T* number) {
+  const mxArray* p = ssGetSFcnParam(S, 0);
+  if (!mxIsNumeric(p) || mxIsComplex(p) || mxGetM(p) * mxGetN(p) != 1) return false;
+  const double v = mxGetScalar(p);
+  if (!(v > -1.0 && v < 2147483648.0)) return false;
+  *number = static_cast<int_T>(v);
+  return true;
+}
+
+void variableNameOf(int_T bank, char* name, std::size_t size) {
+  std::snprintf(name, size, "sram%d", bank);
+}
+
+const char* className(mxClassID id) {
+  switch (id) {
+    case mxCELL_CLASS: return "cell";
+    case mxSTRUCT_CLASS: return "struct";
+    case mxLOGICAL_CLASS: return "logical";
+    case mxCHAR_CLASS: return "char";
+    case mxDOUBLE_CLASS: return "double";
+    case mxSINGLE_CLASS: return "single";
+    case mxINT8_CLASS: return "int8";
+    case mxUINT8_CLASS: return "uint8";
+    case mxINT16_CLASS: return "int16";
+    case mxUINT16_CLASS: return "uint16";
+    case mxINT32_CLASS: return "int32";
+    case mxUINT32_CLASS: return "uint32";
+    case mxINT64_CLASS: return "int64";
+    case mxUINT64_CLASS: return "uint64";
+    case mxFUNCTION_CLASS: return "function_handle";
+    default: return "unknown";
+  }
+}
+
+// Real numeric arrays are converted to and from words; anything else is left
+// alone, with a warning that says so.
+bool isUsableImage(const mxArray* var) {
+  return mxIsNumeric(var) && !mxIsComplex(var);
+}
+
+void warnUnusable(int_T bank, const char* name, const mxArray* var, const char* consequence) {
+  mexPrintf("Warning: SRAMSIM(%d) memory variable %s is %s%s, not a real numeric array: %s\n",
+            bank, name, mxIsComplex(var) ? "complex " : "", className(mxGetClassID(var)),
+            consequence);
+}
+
+template <typename T>
+void loadWords(const void* data, std::size_t count, uint32_T* image) {
+  const T* in = static_cast<const T*>(data);
+  for (std::size_t i = 0; i < count; ++i) {
+    if constexpr (std::is_floating_point_v<T>) {
+      image[i] = wordOf(static_cast<double>(in[i]));
+    } else {
+      image[i] = static_cast<uint32_T>(in[i]);  // two's complement: the low 32 bits
+    }
+  }
+}
+
+// Stores the words as T, saturating where T cannot hold them as MATLAB's
+// conversion does; returns how many were not stored exactly.
+template <typename T>
+std::size_t storeWords(const uint32_T* image, std::size_t count, void* data) {
+  T* out = static_cast<T*>(data);
+  std::size_t inexact = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint32_T w = image[i];
+    if constexpr (std::is_floating_point_v<T>) {
+      out[i] = static_cast<T>(w);
+      if (static_cast<double>(out[i]) != static_cast<double>(w)) ++inexact;
+    } else if constexpr (sizeof(T) < sizeof(uint32_T) ||
+                         (sizeof(T) == sizeof(uint32_T) && std::is_signed_v<T>)) {
+      constexpr uint32_T top = static_cast<uint32_T>(std::numeric_limits<T>::max());
+      if (w > top) {
+        out[i] = static_cast<T>(top);
+        ++inexact;
+      } else {
+        out[i] = static_cast<T>(w);
+      }
+    } else {
+      out[i] = static_cast<T>(w);
+    }
+  }
+  return inexact;
+}
+
+void loadImage(const mxArray* var, std::size_t count, uint32_T* image) {
+  const void* data = mxGetData(var);
+  if (count == 0 || data == nullptr) return;
+  switch (mxGetClassID(var)) {
+    case mxDOUBLE_CLASS: loadWords<double>(data, count, image); break;
+    case mxSINGLE_CLASS: loadWords<float>(data, count, image); break;
+    case mxINT8_CLASS: loadWords<int8_t>(data, count, image); break;
+    case mxUINT8_CLASS: loadWords<uint8_t>(data, count, image); break;
+    case mxINT16_CLASS: loadWords<int16_t>(data, count, image); break;
+    case mxUINT16_CLASS: loadWords<uint16_t>(data, count, image); break;
+    case mxINT32_CLASS: loadWords<int32_t>(data, count, image); break;
+    case mxUINT32_CLASS: loadWords<uint32_t>(data, count, image); break;
+    case mxINT64_CLASS: loadWords<int64_t>(data, count, image); break;
+    case mxUINT64_CLASS: loadWords<uint64_t>(data, count, image); break;
+    default: break;
+  }
+}
+
+std::size_t storeImage(const uint32_T* image, std::size_t count, mxClassID id, void* data) {
+  if (count == 0 || data == nullptr) return 0;
+  switch (id) {
+    case mxDOUBLE_CLASS: return storeWords<double>(image, count, data);
+    case mxSINGLE_CLASS: return storeWords<float>(image, count, data);
+    case mxINT8_CLASS: return storeWords<int8_t>(image, count, data);
+    case mxUINT8_CLASS: return storeWords<uint8_t>(image, count, data);
+    case mxINT16_CLASS: return storeWords<int16_t>(image, count, data);
+    case mxUINT16_CLASS: return storeWords<uint16_t>(image, count, data);
+    case mxINT32_CLASS: return storeWords<int32_t>(image, count, data);
+    case mxUINT32_CLASS: return storeWords<uint32_t>(image, count, data);
+    case mxINT64_CLASS: return storeWords<int64_t>(image, count, data);
+    case mxUINT64_CLASS: return storeWords<uint64_t>(image, count, data);
+    default: return 0;
+  }
+}
+
+// An address outside the bank: the block has 20 address lines, so only the
+// low 20 bits of the word reach the memory, as on the board. Reported once per
+// run, since it is almost always a fault in the design.
+uint32_T wrapAddress(SramBank* bank, double v) {
+  const uint32_T address = wordOf(v) & kAddressMask;
+  if (!bank->addressWarned) {
+    bank->addressWarned = true;
+    char text[40];
+    if (std::isnan(v)) {
+      std::snprintf(text, sizeof text, "NaN");
+    } else if (std::isinf(v)) {
+      std::snprintf(text, sizeof text, "%sInf", v < 0 ? "-" : "");
+    } else {
+      std::snprintf(text, sizeof text, "%.17g", v);
+    }
+    mexPrintf("Warning: SRAMSIM(%d) address %s is outside 0 to 1048575: the low 20 bits are "
+              "used (address %u); further addresses out of range are not reported\n",
+              bank->bankNumber, text, static_cast<unsigned>(address));
+  }
+  return address;
+}
+
+}  // namespace
+
+static void mdlInitializeSizes(SimStruct* S) {
+  ssSetNumSFcnParams(S, 1);
+  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
+
+  ssSetNumContStates(S, 0);
+  ssSetNumDiscStates(S, NumDiscStates);
+
+  if (!ssSetNumInputPorts(S, NumInPorts)) return;
+  for (int_T i = 0; i < NumInPorts; ++i) {
+    ssSetInputPortWidth(S, i, 1);
+    ssSetInputPortRequiredContiguous(S, i, 1);
+    ssSetInputPortDirectFeedThrough(S, i, 0);
+  }
+
+  if (!ssSetNumOutputPorts(S, NumOutPorts)) return;
+  for (int_T i = 0; i < NumOutPorts; ++i) {
+    ssSetOutputPortWidth(S, i, 1);
+    ssSetOutputPortDataType(S, i, SS_DOUBLE);
+  }
+
+  ssSetNumSampleTimes(S, 1);
+  ssSetNumRWork(S, 0);
+  ssSetNumIWork(S, 0);
+  ssSetNumPWork(S, 0);
+  ssSetNumModes(S, 0);
+  ssSetNumNonsampledZCs(S, 0);
+  ssSetOptions(S, 0);
+}
+
+static void mdlInitializeSampleTimes(SimStruct* S) {
+  ssSetSampleTime(S, 0, INHERITED_SAMPLE_TIME);
+  ssSetOffsetTime(S, 0, 0.0);
+}
+
+#define MDL_INITIALIZE_CONDITIONS
+static void mdlInitializeConditions(SimStruct* S) {
+  UNUSED_ARG(S);
+}
+
+#define MDL_START
+static void mdlStart(SimStruct* S) {
+  real_T* x = ssGetRealDiscStates(S);
+  setBank(S, nullptr);
+  for (int_T i = ReadNewest; i <= TagOldest; ++i) x[i] = 0.0;
+
+  int_T number = 0;
+  if (!bankNumberOf(S, &number)) {
+    ssSetErrorStatus(S, "SRAMSIM: the bank number (parameter 1) must be a real scalar from 0 "
+                        "to 2147483647");
+    return;
+  }
+
+  SramBank* bank = static_cast<SramBank*>(mxMalloc(sizeof(SramBank)));
+  if (bank == nullptr) {
+    ssSetErrorStatus(S, "Cannot Allocate Memory for SRAM Simulation");
+    return;
+  }
+  mexMakeMemoryPersistent(bank);
+  setBank(S, bank);
+  bank->bankNumber = number;
+  bank->addressWarned = false;
+
+  char name[32];
+  variableNameOf(number, name, sizeof name);
+  const mxArray* var = mexGetVariablePtr("base", name);
+  std::size_t loaded = 0;
+  if (var == nullptr) {
+    mexPrintf("Info: could not find memory variable %s in workspace\n", name);
+  } else if (!isUsableImage(var)) {
+    warnUnusable(number, name, var, "nothing is read from it");
+  } else {
+    const std::size_t n = mxGetM(var) * mxGetN(var);
+    loaded = n < kImageWords ? n : kImageWords;
+    loadImage(var, loaded, bank->memoryImage);
+    mexPrintf("Info: SRAMSIM(%d) read %d words from memory variable %s in workspace\n", number,
+              static_cast<int>(n), name);
+  }
+  // Words no variable covers start as 0.
+  std::memset(bank->memoryImage + loaded, 0, (kImageWords - loaded) * sizeof(uint32_T));
+}
+
+static void mdlOutputs(SimStruct* S, int_T tid) {
+  UNUSED_ARG(tid);
+  const real_T* x = ssGetRealDiscStates(S);
+  *ssGetOutputPortRealSignal(S, ReadData) = x[ReadOldest];
+  *ssGetOutputPortRealSignal(S, TagOut) = x[TagOldest];
+}
+
+#define MDL_UPDATE
+static void mdlUpdate(SimStruct* S, int_T tid) {
+  UNUSED_ARG(tid);
+  real_T* x = ssGetRealDiscStates(S);
+  SramBank* bank = bankOf(S);
+  if (bank == nullptr) return;
+
+  const uint32_T byteEnables = wordOf(*ssGetInputPortRealSignal(S, ByteEnables)) & 0xF;
+  const uint32_T writeData = wordOf(*ssGetInputPortRealSignal(S, WriteData));
+
+  x[8] = x[7];
+  x[7] = x[6];
+  x[6] = x[5];
+  x[5] = *ssGetInputPortRealSignal(S, Tag);
+
+  x[4] = x[3];
+  x[3] = x[2];
+  x[2] = x[1];
+
+  const double a = *ssGetInputPortRealSignal(S, Address);
+  const uint32_T address =
+      (a >= 0.0 && a < static_cast<double>(kImageWords)) ? static_cast<uint32_T>(a)
+                                                         : wrapAddress(bank, a);
+  uint32_T* word = &bank->memoryImage[address];
+  x[1] = static_cast<real_T>(*word);
+
+  if (wordOf(*ssGetInputPortRealSignal(S, WriteEnable)) != 0) {
+    const uint32_T mask = kLaneMasks[byteEnables];
+    *word = (*word & ~mask) | (writeData & mask);
+  }
+}
+
+static void mdlTerminate(SimStruct* S) {
+  SramBank* bank = bankOf(S);
+  if (bank == nullptr) return;
+
+  int_T number = 0;
+  if (bankNumberOf(S, &number)) {
+    char name[32];
+    variableNameOf(number, name, sizeof name);
+    const mxArray* var = mexGetVariablePtr("base", name);
+    if (var != nullptr && !isUsableImage(var)) {
+      warnUnusable(number, name, var, "the memory contents are not written to it");
+    } else if (var != nullptr) {
+      const std::size_t m = mxGetM(var);
+      const std::size_t n = m * mxGetN(var);
+      const std::size_t count = n < kImageWords ? n : kImageWords;
+      const mxClassID id = mxGetClassID(var);
+      // A new array of the same class and size, so data MATLAB shares with
+      // other variables is never written.
+      mxArray* copy = mxCreateNumericMatrix(m, mxGetN(var), id, mxREAL);
+      std::size_t inexact = 0;
+      if (copy != nullptr && n != 0) {
+        std::memcpy(mxGetData(copy), mxGetData(var), n * mxGetElementSize(var));
+        inexact = storeImage(bank->memoryImage, count, id, mxGetData(copy));
+      }
+      if (copy == nullptr || mexPutVariable("base", name, copy) != 0) {
+        mexPrintf("Warning: SRAMSIM(%d) could not write memory variable %s in workspace: the "
+                  "memory contents are lost\n",
+                  number, name);
+      } else {
+        mexPrintf("Info: SRAMSIM(%d) wrote %d words to memory variable %s in workspace\n",
+                  number, static_cast<int>(n), name);
+        if (inexact != 0) {
+          mexPrintf("Warning: SRAMSIM(%d) %d words do not fit class %s of memory variable %s: "
+                    "they were saturated or rounded\n",
+                    number, static_cast<int>(inexact), className(id), name);
+        }
+      }
+      mxDestroyArray(copy);
+    }
+  }
+
+  setBank(S, nullptr);
+  mxFree(bank);
+}
+
+#ifdef MATLAB_MEX_FILE
+#include "simulink.c"
+#else
+#include "cg_sfun.h"
+#endif
