@@ -72,6 +72,7 @@ mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
 mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classid, mxComplexity flag);
 mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n);
 mxArray* mxCreateString(const char* str);
+mxArray* mxCreateCharArray(mwSize ndim, const mwSize* dims);
 void mxDestroyArray(mxArray* pa);
 
 /* Memory */

@@ -334,6 +334,12 @@ mxArray* mxCreateString(const char* str) {
   return pa;
 }
 
+mxArray* mxCreateCharArray(mwSize ndim, const mwSize* dims) {
+  if (ndim > 2 || (ndim && !dims)) return nullptr;  // the runtime holds matrices only
+  const size_t m = ndim > 0 ? dims[0] : 0, n = ndim > 1 ? dims[1] : 1;
+  return track(newArray(mxCHAR_CLASS, m, ndim ? n : 0, false));
+}
+
 void mxDestroyArray(mxArray* pa) {
   if (!pa) return;
   if (!rt().arrays.count(pa)) fatal("mxDestroyArray: not a live array created by mxCreate*");

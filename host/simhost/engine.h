@@ -1,0 +1,105 @@
+// A fixed-step host for level-2 S-function blocks, in Simulink's calling order.
+//
+// The engine owns the model: S-function blocks loaded from MEX files, built-in
+// sources (constants, tables), wires from output ports to input ports and
+// recorders of output ports. It knows nothing of any block's internals: it
+// fills each block's SimStruct, asks the block's mexFunction once for its
+// callbacks and from then on calls them directly.
+#ifndef VELKOR_HOST_SIMHOST_ENGINE_H
+#define VELKOR_HOST_SIMHOST_ENGINE_H
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mex.h"
+
+namespace simhost {
+
+// A model that cannot be built or compiled; what() says what and where.
+// block or wire (index in connect order, -1 if none) tells what it is about.
+class ModelError : public std::runtime_error {
+ public:
+  explicit ModelError(const std::string& what, std::string block = {}, int wire = -1)
+      : std::runtime_error(what), block(std::move(block)), wire(wire) {}
+  std::string block;
+  int wire;
+};
+
+// One output port of a block, written "block.port" (ports numbered from 0).
+struct PortRef {
+  std::string block;
+  int port = 0;
+};
+
+// Receives the recorded signals once per step, after every mdlOutputs.
+class Recorder {
+ public:
+  virtual ~Recorder() = default;
+  // Called at simulation start with the signal names ("block.port").
+  virtual void begin(const std::vector<std::string>& names) = 0;
+  virtual void sample(long step, const double* values) = 0;
+  // Called at the end of the run; throws std::runtime_error on a write error.
+  virtual void end() = 0;
+};
+
+struct RunResult {
+  bool ok = true;
+  std::string block;     // the failing block, when !ok
+  std::string callback;  // e.g. "mdlStart"
+  std::string message;   // its error status or MATLAB error text
+  long steps = 0;        // steps whose updates ran
+};
+
+class Engine {
+ public:
+  // searchDirs: folders searched in order for NAME.mexa64.
+  Engine(std::string modelName, std::vector<std::string> searchDirs);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  const std::string& modelName() const;
+
+  // Model building; names must be unique. Throws ModelError.
+  // The engine takes over the parameter arrays and destroys them at the end.
+  void addBlock(const std::string& name, const std::string& sfunction,
+                std::vector<mxArray*> params);
+  void addConstant(const std::string& name, std::vector<double> values);
+  // A table of rows x ports values, row-major; row k drives step k and the
+  // last row holds after the table ends.
+  void addTable(const std::string& name, std::size_t ports, std::vector<double> rowMajor);
+  void connect(const PortRef& from, const PortRef& to);
+  void addRecorder(std::unique_ptr<Recorder> recorder, std::vector<PortRef> signals);
+
+  // Loads the S-functions, calls their size and sample-time callbacks and
+  // checks the parameter counts, ports and wires. Throws ModelError.
+  void compile();
+
+  // Runs one simulation: start, steps x (outputs, update), terminate. May be
+  // called again for a fresh start. Block errors are returned, not thrown;
+  // recorder write errors are thrown as std::runtime_error after terminate.
+  using StepObserver = std::function<void(long step)>;
+  RunResult run(long steps, const StepObserver& afterOutputs = {});
+
+  // The value an output port holds now (after a step's mdlOutputs, or the
+  // last one run). Throws ModelError for an unknown port.
+  double output(const PortRef& port) const;
+  std::size_t inputCount(const std::string& block) const;
+  std::size_t outputCount(const std::string& block) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// "bus.3" -> {"bus", 3}; throws ModelError naming text when malformed.
+PortRef parsePortRef(const std::string& text);
+
+}  // namespace simhost
+
+#endif

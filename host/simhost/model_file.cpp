@@ -1,0 +1,355 @@
+// Model file reading with toml++.
+#include "model_file.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <set>
+#include <toml++/toml.h>
+
+#include "csv_table.h"
+#include "mexhost.h"
+#include "recorders.h"
+
+namespace simhost {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Reader {
+ public:
+  explicit Reader(std::string path) : path_(std::move(path)) {
+    dir_ = fs::path(path_).parent_path().string();
+  }
+
+  [[noreturn]] void fail(const toml::node* at, const std::string& what) const {
+    if (at && at->source().begin.line) {
+      throw ModelError(path_ + ":" + std::to_string(at->source().begin.line) + ": " + what);
+    }
+    throw ModelError(path_ + ": " + what);
+  }
+
+  std::string resolve(const std::string& file) const {
+    if (file.empty() || file[0] == '/' || dir_.empty()) return file;
+    return (fs::path(dir_) / file).string();
+  }
+
+  const std::string& dir() const { return dir_; }
+
+  void checkKeys(const toml::table& table, std::initializer_list<const char*> allowed,
+                 const std::string& what) const {
+    for (const auto& [key, value] : table) {
+      bool known = false;
+      for (const char* k : allowed) known = known || key.str() == k;
+      if (known) continue;
+      static const std::set<std::string> topLevel = {"name", "steps", "load", "save", "wires"};
+      std::string hint;
+      if (what != "the model" && topLevel.count(std::string(key.str()))) {
+        hint = " (write model keys such as '" + std::string(key.str()) +
+               "' before the first [[...]] table: TOML puts them in the table above)";
+      }
+      fail(&value, "unknown key '" + std::string(key.str()) + "' in " + what + hint);
+    }
+  }
+
+  std::string text(const toml::table& table, const char* key, const std::string& what,
+                   bool required = true) const {
+    const toml::node* node = table.get(key);
+    if (!node) {
+      if (required) fail(&table, what + " needs '" + key + "'");
+      return {};
+    }
+    if (!node->is_string()) fail(node, "'" + std::string(key) + "' must be a string");
+    return node->as_string()->get();
+  }
+
+  // A dialog parameter: string -> char array, number -> double scalar,
+  // { matlab = "literal", class = "uint32" } -> the literal, of that class.
+  mxArray* parameter(const toml::node& node) const {
+    if (const auto* s = node.as_string()) return mexhost::createString(s->get());
+    if (const auto* i = node.as_integer()) return mexhost::createScalar(static_cast<double>(i->get()));
+    if (const auto* f = node.as_floating_point()) return mexhost::createScalar(f->get());
+    if (const auto* t = node.as_table()) {
+      checkKeys(*t, {"matlab", "class"}, "a parameter table");
+      const toml::node* literal = t->get("matlab");
+      if (!literal || !literal->is_string()) fail(&node, "a parameter table needs matlab = \"<literal>\"");
+      std::vector<mxArray*> values;
+      try {
+        values = mexhost::parseArguments(literal->as_string()->get());
+      } catch (const std::invalid_argument& e) {
+        fail(literal, e.what());
+      }
+      if (values.size() != 1) {
+        mexhost::destroyArrays(values);
+        fail(literal, "matlab = \"...\" must hold exactly one value");
+      }
+      if (const toml::node* cls = t->get("class")) {
+        if (!cls->is_string()) fail(cls, "'class' must be a string");
+        mxArray* converted = convert(values[0], cls->as_string()->get(), cls);
+        mxDestroyArray(values[0]);
+        return converted;
+      }
+      return values[0];
+    }
+    fail(&node, "a parameter must be a string, a number or { matlab = \"...\" }");
+  }
+
+  // The numeric literal pa as an array of the named class, with MATLAB's
+  // conversion: rounded to nearest, saturated, NaN to 0.
+  mxArray* convert(mxArray* pa, const std::string& name, const toml::node* at) const {
+    static const std::map<std::string, mxClassID> classes = {
+        {"double", mxDOUBLE_CLASS}, {"single", mxSINGLE_CLASS}, {"int8", mxINT8_CLASS},
+        {"uint8", mxUINT8_CLASS},   {"int16", mxINT16_CLASS},   {"uint16", mxUINT16_CLASS},
+        {"int32", mxINT32_CLASS},   {"uint32", mxUINT32_CLASS}, {"int64", mxINT64_CLASS},
+        {"uint64", mxUINT64_CLASS}, {"logical", mxLOGICAL_CLASS}};
+    auto it = classes.find(name);
+    if (it == classes.end()) {
+      mxDestroyArray(pa);
+      fail(at, "unknown class '" + name + "'");
+    }
+    if (!mxIsDouble(pa)) {
+      mxDestroyArray(pa);
+      fail(at, "only a numeric literal can be given a class");
+    }
+    const std::size_t m = mxGetM(pa), n = mxGetN(pa), count = m * n;
+    mxArray* out = it->second == mxLOGICAL_CLASS ? mxCreateLogicalMatrix(m, n)
+                                                 : mxCreateNumericMatrix(m, n, it->second, mxREAL);
+    const double* in = mxGetPr(pa);
+    for (std::size_t i = 0; i < count; ++i) store(out, it->second, i, in[i]);
+    return out;
+  }
+
+  template <typename T>
+  static T saturate(double v) {
+    if (std::isnan(v)) return 0;
+    v = std::round(v);
+    if (v <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+    if (v >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    return static_cast<T>(v);
+  }
+
+  static void store(mxArray* out, mxClassID id, std::size_t i, double v) {
+    void* d = mxGetData(out);
+    switch (id) {
+      case mxDOUBLE_CLASS: static_cast<double*>(d)[i] = v; break;
+      case mxSINGLE_CLASS: static_cast<float*>(d)[i] = static_cast<float>(v); break;
+      case mxINT8_CLASS: static_cast<int8_t*>(d)[i] = saturate<int8_t>(v); break;
+      case mxUINT8_CLASS: static_cast<uint8_t*>(d)[i] = saturate<uint8_t>(v); break;
+      case mxINT16_CLASS: static_cast<int16_t*>(d)[i] = saturate<int16_t>(v); break;
+      case mxUINT16_CLASS: static_cast<uint16_t*>(d)[i] = saturate<uint16_t>(v); break;
+      case mxINT32_CLASS: static_cast<int32_t*>(d)[i] = saturate<int32_t>(v); break;
+      case mxUINT32_CLASS: static_cast<uint32_t*>(d)[i] = saturate<uint32_t>(v); break;
+      case mxINT64_CLASS: static_cast<int64_t*>(d)[i] = saturate<int64_t>(v); break;
+      case mxUINT64_CLASS: static_cast<uint64_t*>(d)[i] = saturate<uint64_t>(v); break;
+      case mxLOGICAL_CLASS: static_cast<uint8_t*>(d)[i] = v != 0.0; break;
+      default: break;
+    }
+  }
+
+  std::vector<std::string> files(const toml::table& root, const char* key) const {
+    std::vector<std::string> out;
+    const toml::node* node = root.get(key);
+    if (!node) return out;
+    if (node->is_string()) {
+      out.push_back(resolve(node->as_string()->get()));
+    } else if (const auto* list = node->as_array()) {
+      for (const toml::node& item : *list) {
+        if (!item.is_string()) fail(&item, "'" + std::string(key) + "' must list file names");
+        out.push_back(resolve(item.as_string()->get()));
+      }
+    } else {
+      fail(node, "'" + std::string(key) + "' must be a file name or a list of them");
+    }
+    return out;
+  }
+
+  const toml::array* tables(const toml::table& root, const char* key) const {
+    const toml::node* node = root.get(key);
+    if (!node) return nullptr;
+    const toml::array* list = node->as_array();
+    if (!list || !list->is_array_of_tables()) {
+      fail(node, "'" + std::string(key) + "' must be written [[" + key + "]]");
+    }
+    return list;
+  }
+
+ private:
+  std::string path_;
+  std::string dir_;
+};
+
+}  // namespace
+
+Model loadModel(const std::string& path, const std::vector<std::string>& searchDirs) {
+  Reader reader(path);
+  toml::table root;
+  try {
+    root = toml::parse_file(path);
+  } catch (const toml::parse_error& e) {
+    const auto line = e.source().begin.line;
+    throw ModelError(path + (line ? ":" + std::to_string(line) : std::string()) + ": " +
+                     std::string(e.description()));
+  }
+  reader.checkKeys(root, {"name", "steps", "load", "save", "block", "source", "wires", "record"},
+                   "the model");
+
+  std::string name = reader.text(root, "name", "the model", false);
+  if (name.empty()) name = fs::path(path).stem().string();
+  std::vector<std::string> dirs = searchDirs;
+  dirs.push_back(reader.dir().empty() ? "." : reader.dir());
+  dirs.push_back(".");
+
+  Model model;
+  model.engine = std::make_unique<Engine>(name, dirs);
+  Engine& engine = *model.engine;
+
+  if (const toml::node* steps = root.get("steps")) {
+    if (!steps->is_integer() || steps->as_integer()->get() < 0) {
+      reader.fail(steps, "'steps' must be a whole number of 0 or more");
+    }
+    model.steps = static_cast<long>(steps->as_integer()->get());
+  }
+  model.loadFiles = reader.files(root, "load");
+  const std::vector<std::string> save = reader.files(root, "save");
+  if (save.size() > 1) reader.fail(root.get("save"), "'save' names one file");
+  if (!save.empty()) model.saveFile = save[0];
+
+  std::map<std::string, const toml::node*> where;  // block name -> its table
+  auto nameOf = [&](const toml::table& t, const std::string& what) {
+    const std::string n = reader.text(t, "name", what);
+    if (n.empty() || n.find('.') != std::string::npos || n.find(' ') != std::string::npos) {
+      reader.fail(t.get("name"), "a block name must be non-empty, without '.' or spaces");
+    }
+    if (!where.emplace(n, &t).second) reader.fail(&t, "duplicate block name '" + n + "'");
+    return n;
+  };
+
+  if (const toml::array* blocks = reader.tables(root, "block")) {
+    for (const toml::node& item : *blocks) {
+      const toml::table& t = *item.as_table();
+      reader.checkKeys(t, {"name", "sfunction", "params"}, "a block");
+      const std::string blockName = nameOf(t, "a block");
+      const std::string sfunction = reader.text(t, "sfunction", "block '" + blockName + "'");
+      if (sfunction.empty() || sfunction.find('/') != std::string::npos) {
+        reader.fail(t.get("sfunction"), "'sfunction' must be the name of an S-function");
+      }
+      std::vector<mxArray*> params;
+      if (const toml::node* p = t.get("params")) {
+        const toml::array* list = p->as_array();
+        if (!list) reader.fail(p, "'params' must be a list: params = [ ... ]");
+        try {
+          for (const toml::node& value : *list) params.push_back(reader.parameter(value));
+        } catch (...) {
+          mexhost::destroyArrays(params);
+          throw;
+        }
+      }
+      engine.addBlock(blockName, sfunction, std::move(params));
+    }
+  }
+
+  if (const toml::array* sources = reader.tables(root, "source")) {
+    for (const toml::node& item : *sources) {
+      const toml::table& t = *item.as_table();
+      reader.checkKeys(t, {"name", "constant", "table"}, "a source");
+      const std::string sourceName = nameOf(t, "a source");
+      const toml::node* constant = t.get("constant");
+      const toml::node* table = t.get("table");
+      if (!!constant == !!table) reader.fail(&t, "a source needs either 'constant' or 'table'");
+      if (constant) {
+        std::vector<double> values;
+        const toml::array* list = constant->as_array();
+        if (!list || list->empty()) reader.fail(constant, "'constant' must list one value per port");
+        for (const toml::node& v : *list) {
+          const auto number = v.value<double>();
+          if (!number || !(v.is_integer() || v.is_floating_point())) {
+            reader.fail(&v, "'constant' values must be numbers");
+          }
+          values.push_back(*number);
+        }
+        engine.addConstant(sourceName, std::move(values));
+      } else {
+        if (!table->is_string()) reader.fail(table, "'table' must name a CSV file");
+        CsvTable csv;
+        try {
+          csv = readCsvTable(reader.resolve(table->as_string()->get()));
+        } catch (const std::runtime_error& e) {
+          reader.fail(table, e.what());
+        }
+        engine.addTable(sourceName, csv.columns, std::move(csv.values));
+      }
+    }
+  }
+
+  std::vector<const toml::node*> wireNodes;
+  if (const toml::node* wires = root.get("wires")) {
+    const toml::array* list = wires->as_array();
+    if (!list) reader.fail(wires, "'wires' must be a list of \"block.port -> block.port\"");
+    for (const toml::node& w : *list) {
+      if (!w.is_string()) reader.fail(&w, "a wire is written \"block.port -> block.port\"");
+      const std::string text = w.as_string()->get();
+      const std::size_t arrow = text.find("->");
+      if (arrow == std::string::npos) reader.fail(&w, "a wire is written \"block.port -> block.port\"");
+      auto trim = [](std::string s) {
+        const std::size_t b = s.find_first_not_of(" \t");
+        if (b == std::string::npos) return std::string();
+        return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+      };
+      PortRef from, to;
+      try {
+        from = parsePortRef(trim(text.substr(0, arrow)));
+        to = parsePortRef(trim(text.substr(arrow + 2)));
+      } catch (const ModelError& e) {
+        reader.fail(&w, e.what());
+      }
+      for (const PortRef* ref : {&from, &to}) {
+        if (!where.count(ref->block)) reader.fail(&w, "no block named '" + ref->block + "'");
+      }
+      engine.connect(from, to);
+      wireNodes.push_back(&w);
+    }
+  }
+
+  if (const toml::array* records = reader.tables(root, "record")) {
+    for (const toml::node& item : *records) {
+      const toml::table& t = *item.as_table();
+      reader.checkKeys(t, {"csv", "vcd", "signals"}, "a recorder");
+      const toml::node* signals = t.get("signals");
+      const toml::array* list = signals ? signals->as_array() : nullptr;
+      if (!list || list->empty()) reader.fail(&t, "a recorder needs signals = [\"block.port\", ...]");
+      std::vector<PortRef> refs;
+      for (const toml::node& s : *list) {
+        if (!s.is_string()) reader.fail(&s, "a signal is written \"block.port\"");
+        try {
+          refs.push_back(parsePortRef(s.as_string()->get()));
+        } catch (const ModelError& e) {
+          reader.fail(&s, e.what());
+        }
+        if (!where.count(refs.back().block)) {
+          reader.fail(&s, "no block named '" + refs.back().block + "'");
+        }
+      }
+      const std::string csv = reader.text(t, "csv", "a recorder", false);
+      const std::string vcd = reader.text(t, "vcd", "a recorder", false);
+      if (csv.empty() && vcd.empty()) reader.fail(&t, "a recorder needs 'csv' or 'vcd' (or both)");
+      if (!csv.empty()) engine.addRecorder(makeCsvRecorder(reader.resolve(csv)), refs);
+      if (!vcd.empty()) engine.addRecorder(makeVcdRecorder(reader.resolve(vcd), name), refs);
+    }
+  }
+
+  try {
+    engine.compile();
+  } catch (const ModelError& e) {
+    if (!e.block.empty() && where.count(e.block)) reader.fail(where[e.block], e.what());
+    if (e.wire >= 0 && static_cast<std::size_t>(e.wire) < wireNodes.size()) {
+      reader.fail(wireNodes[static_cast<std::size_t>(e.wire)], e.what());
+    }
+    reader.fail(nullptr, e.what());
+  }
+  return model;
+}
+
+}  // namespace simhost

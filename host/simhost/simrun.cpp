@@ -1,0 +1,138 @@
+// simrun: runs a model file with the fixed-step engine, as a simulation in
+// Simulink would: the blocks' messages on stdout, diagnostics on stderr.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "mat_workspace.h"
+#include "mexhost.h"
+#include "model_file.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: simrun [-p DIR]... [--load FILE.mat]... [--save FILE.mat] [--steps N] MODEL.toml\n"
+    "Runs the model: loads the MAT files into the base workspace, starts every block,\n"
+    "runs the steps and terminates, then saves the base workspace.\n"
+    "\n"
+    "  -p DIR          look for S-functions (NAME.mexa64) in DIR; repeatable, searched in\n"
+    "                  order before the model's folder and ./\n"
+    "  --load FILE     load a MAT file before the model's own 'load' files; repeatable\n"
+    "  --save FILE     save the base workspace to FILE after the run (instead of the\n"
+    "                  model's 'save')\n"
+    "  --steps N       run N steps instead of the model's 'steps'\n"
+    "  --help          show this text\n"
+    "\n"
+    "Exit status: 0 when the simulation ran to its end, 1 when a block stopped it with\n"
+    "an error, 2 for usage errors, malformed models and files that cannot be read or\n"
+    "written.\n";
+
+int usageError(const std::string& what) {
+  std::fprintf(stderr, "simrun: %s\nTry 'simrun --help'.\n", what.c_str());
+  return 2;
+}
+
+bool parseSteps(const std::string& text, long& steps) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (errno || *end || value > 1000000000000LL) return false;
+  steps = static_cast<long>(value);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> dirs;
+  std::vector<std::string> loads;
+  std::string save;
+  std::string modelPath;
+  long steps = -1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "-p") {
+      if (!value(v) || v.empty()) return usageError("option -p needs a directory");
+      dirs.push_back(v);
+    } else if (arg == "--load") {
+      if (!value(v) || v.empty()) return usageError("option --load needs a file");
+      loads.push_back(v);
+    } else if (arg == "--save") {
+      if (!value(v) || v.empty()) return usageError("option --save needs a file");
+      save = v;
+    } else if (arg == "--steps") {
+      if (!value(v) || !parseSteps(v, steps)) {
+        return usageError("option --steps needs a whole number of 0 or more");
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usageError("unknown option " + arg);
+    } else if (!modelPath.empty()) {
+      return usageError("one model file only");
+    } else {
+      modelPath = arg;
+    }
+  }
+  if (modelPath.empty()) return usageError("no model file given");
+
+  simhost::Model model;
+  try {
+    model = simhost::loadModel(modelPath, dirs);
+    for (const std::string& file : model.loadFiles) loads.push_back(file);
+    if (save.empty()) save = model.saveFile;
+    if (steps < 0) steps = model.steps;
+    for (const std::string& file : loads) {
+      for (const std::string& notice : simhost::loadMatFile(file)) {
+        std::fprintf(stderr, "simrun: %s\n", notice.c_str());
+      }
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "simrun: %s\n", e.what());
+    return 2;
+  }
+
+  mexhost::setEcho(true);
+  simhost::RunResult result;
+  int status = 0;
+  try {
+    result = model.engine->run(steps);
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "simrun: %s\n", e.what());
+    status = 2;
+  }
+  std::fflush(stdout);
+  if (!result.ok) {
+    std::fprintf(stderr, "simrun: error in block '%s/%s' (%s, step %ld):\n%s\n",
+                 model.engine->modelName().c_str(), result.block.c_str(), result.callback.c_str(),
+                 result.steps, result.message.c_str());
+    status = 1;
+  }
+  if (!save.empty()) {
+    try {
+      simhost::saveMatFile(save);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "simrun: %s\n", e.what());
+      if (status == 0) status = 2;
+    }
+  }
+  if (std::ferror(stdout) || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "simrun: error writing the output\n");
+    if (status == 0) status = 2;
+  }
+  return status;
+}
