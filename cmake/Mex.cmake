@@ -15,3 +15,12 @@ function(add_mex name)
   target_link_options(${name} PRIVATE -Wl,--version-script=${VELKOR_MEX_EXPORTS} -Wl,--no-undefined)
   target_link_libraries(${name} PRIVATE mexhost)
 endfunction()
+
+# add_sfunction(<name> <sources>...): a level-2 S-function block as a MEX file.
+# The sources see the S-function interface (simstruc.h, simulink.c) beside mex.h.
+set(VELKOR_SIMULINK_INCLUDE ${PROJECT_SOURCE_DIR}/host/simulink)
+function(add_sfunction name)
+  add_mex(${name} ${ARGN})
+  target_include_directories(${name} PRIVATE ${VELKOR_SIMULINK_INCLUDE})
+  target_compile_definitions(${name} PRIVATE MATLAB_MEX_FILE)
+endfunction()
