@@ -1,6 +1,7 @@
 // Model file reading with toml++.
 #include "model_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -199,8 +200,9 @@ Model loadModel(const std::string& path, const std::vector<std::string>& searchD
   std::string name = reader.text(root, "name", "the model", false);
   if (name.empty()) name = fs::path(path).stem().string();
   std::vector<std::string> dirs = searchDirs;
-  dirs.push_back(reader.dir().empty() ? "." : reader.dir());
-  dirs.push_back(".");
+  for (const std::string& d : {reader.dir().empty() ? std::string(".") : reader.dir(), std::string(".")}) {
+    if (std::find(dirs.begin(), dirs.end(), d) == dirs.end()) dirs.push_back(d);
+  }
 
   Model model;
   model.engine = std::make_unique<Engine>(name, dirs);
