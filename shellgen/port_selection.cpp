@@ -1,5 +1,8 @@
 #include "port_selection.h"
 
+#include <strings.h>
+
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -8,6 +11,7 @@
 #include "entity_reader.h"
 #include "location_import.h"
 #include "mex.h"
+#include "wrapper_names.h"
 
 namespace shellgen {
 
@@ -49,11 +53,11 @@ class PortList {
 };
 
 // Marks every design port of this name as taken over; true if there was one.
-bool markDesignPorts(const char* name) {
+bool markDesignPorts(const char* name, int claim) {
   bool found = false;
   for (int i = 0; i < designPortCount; ++i) {
     if (std::strcmp(designPortTable[i].name, name) == 0) {
-      designPortUsed[i] = 1;
+      designPortUsed[i] = claim;
       found = true;
     }
   }
@@ -159,9 +163,9 @@ void pairTristatePorts(PortList& list) {
     tristate.direction = DirTristate;
     tristate.width = port.width;
     tristate.low = port.low;
-    tristate.location = addPlaceholderLocation();
+    tristate.location = kUnplacedLocation;
     list.append(&tristate);
-    for (int member_index : index) designPortUsed[member_index] = 1;
+    for (int member_index : index) designPortUsed[member_index] = ClaimTristate;
   }
 }
 
@@ -170,7 +174,7 @@ void addExternalUserPorts(PortList& list) {
     if (designPortUsed[i] != 0) continue;
     PortRecord& port = designPortTable[i];
     list.append(&port);
-    port.location = addPlaceholderLocation();
+    port.location = kUnplacedLocation;
     char message[256];
     std::snprintf(message, sizeof message, "External User port found: %.127s", port.name);
     mexWarnMsgTxt(message);
@@ -218,15 +222,144 @@ void appendBoardClocks(PortList& list, int boardType) {
   }
 }
 
+[[gnu::format(printf, 1, 2)]] void warn(const char* format, ...) {
+  char message[640];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  mexWarnMsgTxt(message);
+}
+
+// "in std_logic_vector(7 downto 0)" and the like, for messages.
+void describe(const char* mode, int32_t width, int32_t low, char* text, std::size_t size) {
+  if (width == 0) {
+    std::snprintf(text, size, "%s std_logic", mode);
+  } else {
+    std::snprintf(text, size, "%s std_logic_vector(%d downto %d)", mode, low + width - 1, low);
+  }
+}
+
+const char* modeWord(int32_t direction) {
+  return direction == DirIn ? "in" : direction == DirOut ? "out" : "inout";
+}
+
+void warnMismatch(const PortRecord& port, const char* actual, const char* actualMode,
+                  int32_t width, int32_t low) {
+  char declared[96];
+  char expected[96];
+  describe(modeWord(port.direction), port.width, port.low, declared, sizeof declared);
+  describe(actualMode, width, low, expected, sizeof expected);
+  warn("Design port %s (%s) does not match the wrapper's %s (%s); the wrapper will not compile",
+       port.name, declared, actual, expected);
+}
+
+bool isCatalogueRecord(const BoardTables& board, const PortRecord* record) {
+  for (const PortRecord* table : {board.hostPortTable, board.memoryPortTable}) {
+    for (const PortRecord* row = table; row->name[0] != '\0'; ++row) {
+      if (row == record) return true;
+    }
+  }
+  return false;
+}
+
+// A design port taken over by a board row: the row must take it as declared.
+void checkClaimedPort(int boardType, const PortRecord& port) {
+  const BoardTables& board = boardCatalogue[boardType];
+  const std::size_t length = std::strlen(port.name);
+  for (const PortRecord* table : {board.hostPortTable, board.memoryPortTable}) {
+    for (const PortRecord* row = table; row->name[0] != '\0'; ++row) {
+      if (row->direction == DirTristate) {
+        // A member of the row's triple meets the signal row + "_o", "_i" or "_t".
+        const std::size_t stem = std::strlen(row->name);
+        if (length != stem + 2 || std::strncmp(port.name, row->name, stem) != 0) continue;
+        if (port.width != row->width) warnMismatch(port, port.name, "signal", row->width, row->low);
+        return;
+      }
+      if (std::strcmp(row->name, port.name) != 0) continue;
+      if (std::strcmp(port.name, "la") == 0 && wrapperReadsBoardPort(boardType, "la")) {
+        // The design's la is connected to the 24-bit la24.
+        if (port.width != 24) warnMismatch(port, "la24", "signal", 24, 0);
+        return;
+      }
+      // An inout board port can take an input or an output.
+      const bool modeOk = row->direction == DirBidir || row->direction == port.direction;
+      if (!modeOk || port.width != row->width) {
+        warnMismatch(port, row->name, modeWord(row->direction), row->width, row->low);
+      }
+      return;
+    }
+  }
+}
+
 }  // namespace
 
-int claimBoardPort(const PortRecord& record) {
-  if (record.direction != DirTristate) return markDesignPorts(record.name) ? 1 : 0;
+void checkWrapperPorts(int boardType, const PortRecord* const* topPortList,
+                       const char* designEntityName) {
+  for (int i = 0; i < designPortCount; ++i) {
+    const PortRecord& port = designPortTable[i];
+    if (designPortUsed[i] == ClaimBoardPort) {
+      checkClaimedPort(boardType, port);
+    } else if (designPortUsed[i] == ClaimInternalSignal) {
+      if (!wrapperDeclaresName(boardType, port.name)) {
+        warn("Design port %s is a signal of a memory bank the design does not use; the wrapper "
+             "does not declare it and will not compile",
+             port.name);
+      } else if (port.width != 0) {
+        warnMismatch(port, port.name, "signal", 0, 0);
+      }
+    }
+  }
+
+  const BoardTables& board = boardCatalogue[boardType];
+  for (int k = 0; topPortList[k] != nullptr; ++k) {
+    const PortRecord& entry = *topPortList[k];
+    bool clash = false;
+    for (int j = 0; j < k && !clash; ++j) clash = strcasecmp(topPortList[j]->name, entry.name) == 0;
+    if (clash) {
+      warn("Wrapper port %s is declared twice (VHDL names ignore case); the wrapper will not "
+           "compile",
+           entry.name);
+      continue;
+    }
+    if (isCatalogueRecord(board, &entry)) continue;
+    if (wrapperDeclaresName(boardType, entry.name) ||
+        strcasecmp(entry.name, designEntityName) == 0) {
+      warn("Design port %s is named like a signal, component or label of the wrapper; the "
+           "wrapper will not compile",
+           entry.name);
+      continue;
+    }
+    for (int t = 0; topPortList[t] != nullptr; ++t) {
+      const PortRecord& tristate = *topPortList[t];
+      if (tristate.direction != DirTristate || &tristate == &entry) continue;
+      char names[5][kPortNameSize + 8];
+      std::snprintf(names[0], sizeof names[0], "%s_t", tristate.name);
+      std::snprintf(names[1], sizeof names[1], "%s_i", tristate.name);
+      std::snprintf(names[2], sizeof names[2], "%s_o", tristate.name);
+      std::snprintf(names[3], sizeof names[3], "gen_%s", tristate.name);
+      std::snprintf(names[4], sizeof names[4], "iobuf_%s", tristate.name);
+      // A vector's buffers are in a generate loop; a scalar's is labelled iobuf_X.
+      const int last = tristate.width == 0 ? 4 : 3;
+      for (int n = 0; n <= last; ++n) {
+        if (n == 3 && tristate.width == 0) continue;
+        if (strcasecmp(names[n], entry.name) == 0) {
+          warn("Design port %s is named like a signal or label of tri-state port %s; the wrapper "
+               "will not compile",
+               entry.name, tristate.name);
+        }
+      }
+    }
+  }
+}
+
+int claimBoardPort(const PortRecord& record, int claim) {
+  if (record.direction != DirTristate) return markDesignPorts(record.name, claim) ? 1 : 0;
   int found = 0;
   for (const char* ending : {"_o", "_i", "_t"}) {
     char name[kPortNameSize + 2];
     std::snprintf(name, sizeof name, "%s%s", record.name, ending);
-    if (markDesignPorts(name)) found = 1;
+    if (markDesignPorts(name, claim)) found = 1;
   }
   return found;
 }
@@ -236,8 +369,13 @@ SelectResult selectTopPorts(int boardType, const PortRecord** topPortList) {
   PortList list(topPortList);
 
   for (int i = 0; board.hostPortTable[i].name[0] != '\0'; ++i) {
-    if (claimBoardPort(board.hostPortTable[i]) == 0) continue;
-    list.append(&board.hostPortTable[i]);
+    const PortRecord& row = board.hostPortTable[i];
+    if (claimBoardPort(row) == 0) {
+      // The wrapper's own statements read it: without it, no wrapper compiles.
+      if (!wrapperReadsBoardPort(boardType, row.name)) continue;
+      mexPrintf("Adding board port %s, which the wrapper reads\n", row.name);
+    }
+    list.append(&row);
     if (isLad32Row(boardType, i)) lad32InUse = 1;
   }
   for (int i = 0; board.memoryPortTable[i].name[0] != '\0'; ++i) {
@@ -246,7 +384,7 @@ SelectResult selectTopPorts(int boardType, const PortRecord** topPortList) {
     raiseMemoryFlags(boardType, i);
   }
   for (int i = 0; board.internalSignalTable[i].name[0] != '\0'; ++i) {
-    claimBoardPort(board.internalSignalTable[i]);
+    claimBoardPort(board.internalSignalTable[i], ClaimInternalSignal);
   }
 
   locationPoolLength = 0;

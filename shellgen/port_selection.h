@@ -20,7 +20,9 @@ extern int32_t ssramInUse;
 extern int32_t ddrInUse;  // board type 2: bit 0 first DDR bank, bit 1 second
 extern int32_t lad32InUse;
 
-int claimBoardPort(const PortRecord& record);
+// Marks the design ports that the record takes over with claim (a
+// PortClaim); 1 if there was any.
+int claimBoardPort(const PortRecord& record, int claim = 1);
 
 enum SelectResult {
   SelectOk = 0,
@@ -29,6 +31,12 @@ enum SelectResult {
 
 // Fills topPortList (kTopPortListSize entries, null-terminated).
 SelectResult selectTopPorts(int boardType, const PortRecord** topPortList);
+
+// Warns about every port that keeps the wrapper from compiling: names the
+// wrapper declares itself or twice, claimed ports of another width or mode,
+// internal signals of a bank the design does not use.
+void checkWrapperPorts(int boardType, const PortRecord* const* topPortList,
+                       const char* designEntityName);
 
 }  // namespace shellgen
 

@@ -1,5 +1,7 @@
 // shellgen(boardType, entityName, clockPeriod): builds the top-level wrapper
 // VHDL and the two UCF files around a SysGen design.
+#include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +9,7 @@
 #include "entity_reader.h"
 #include "location_import.h"
 #include "mex.h"
+#include "output_file.h"
 #include "port_selection.h"
 #include "ucf_writer.h"
 #include "vhdl_writer.h"
@@ -16,16 +19,21 @@ namespace {
 using namespace shellgen;
 
 constexpr int kEntityNameMax = 124;  // so that the name with "_cw" fits 127 characters
-constexpr int kPathSize = 256;
+constexpr int kPathSize = kOutputPathSize;
 constexpr int kNameSize = kEntityNameMax + 12;  // entity name and its endings
 constexpr double kDefaultClockPeriod = 10.0;
 
-// The only value kept from one call to the next.
+// The only values kept from one call to the next: the entity name of the
+// last call that succeeded.
 char entityName[kEntityNameMax + 4] = "";
+bool haveEntityName = false;
 
-[[noreturn]] void fail(const char* format, const char* argument) {
-  char message[512];
-  std::snprintf(message, sizeof message, format, argument);
+[[noreturn, gnu::format(printf, 1, 2)]] void fail(const char* format, ...) {
+  char message[640];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
   mexErrMsgTxt(message);
 }
 
@@ -41,94 +49,173 @@ int readBoardType(const mxArray* argument) {
   return static_cast<int>(value);
 }
 
+bool isLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A VHDL basic identifier, so that the name with "_cw" and "_top" is one too.
+bool isVhdlIdentifier(const char* name) {
+  if (!isLetter(name[0])) return false;
+  for (const char* p = name + 1; *p != '\0'; ++p) {
+    if (*p == '_') {
+      if (p[1] == '_' || p[1] == '\0') return false;
+    } else if (!isLetter(*p) && !(*p >= '0' && *p <= '9')) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The file names are built from the entity name, so it must stay in the
 // current folder.
-void readEntityName(const mxArray* argument) {
+void readEntityName(const mxArray* argument, char* name, std::size_t size) {
   if (!mxIsChar(argument)) mexErrMsgTxt("Entity name must be a character array");
   if (mxGetM(argument) * mxGetN(argument) > static_cast<size_t>(kEntityNameMax)) {
     mexErrMsgTxt("Entity name is longer than 124 characters");
   }
-  char name[kEntityNameMax + 4];
-  mxGetString(argument, name, sizeof name);
+  mxGetString(argument, name, size);
   if (std::strpbrk(name, "/\\:") != nullptr || std::strstr(name, "..") != nullptr) {
     fail("Entity name '%s' must not contain a path separator or \"..\"", name);
   }
-  std::memcpy(entityName, name, sizeof entityName);
+  if (!isVhdlIdentifier(name)) fail("Entity name '%s' is not a VHDL identifier", name);
 }
 
 double readClockPeriod(const mxArray* argument) {
   if (!isNumber(argument)) mexErrMsgTxt("Clock period must be a number (ns)");
-  return mxGetScalar(argument);
+  const double period = mxGetScalar(argument);
+  if (!(std::isfinite(period) && period > 0.0)) {
+    mexErrMsgTxt("Clock period must be a positive finite number (ns)");
+  }
+  return period;
 }
 
-void writeUcfFile(const char* path, const char* topEntityName, const PortRecord* const* topPortList,
-                  int boardType, double clockPeriod, char openBracket, char closeBracket) {
-  std::FILE* file = std::fopen(path, "w");
-  if (file == nullptr) return;
-  writeWrapperUcf(file, topEntityName, topPortList, boardType, clockPeriod, openBracket,
-                  closeBracket);
-  std::fclose(file);
+void readEntity(const char* designEntityName) {
+  char detail[kPathSize] = "";
+  switch (readDesignEntityFile(designEntityName, detail, sizeof detail)) {
+    case ReadEntityOk:
+      return;
+    case ReadEntityTooManyPorts:
+      fail("Design entity %s has more than 256 ports", designEntityName);
+    case ReadEntityTooWide:
+      fail("Design port %s is wider than %d bits, the most the wrapper places", detail,
+           kMaxPortWidth);
+    case ReadEntityNotRegular:
+      fail("%s.vhd is not a regular file", designEntityName);
+    case ReadEntityUnreadable:
+      fail("Cannot read %s.vhd: %s", designEntityName, detail);
+  }
+}
+
+void importPins(const char* name) {
+  char detail[kPathSize] = "";
+  switch (importLocationsFile(name, detail, sizeof detail)) {
+    case ImportOk:
+      return;
+    case ImportPoolFull:
+      fail("Pin locations in the constraint file exceed 4096 bytes (at port %s)", detail);
+    case ImportPinTooLong:
+      fail("Constraint file gives a pin name longer than 15 characters: %s", detail);
+    case ImportNotRegular:
+      fail("%s_cw.xcf is not a regular file", name);
+    case ImportUnreadable:
+      fail("Cannot read %s_cw.xcf: %s", name, detail);
+  }
+}
+
+enum Output { VhdlOutput, UcfOutput, CurlyUcfOutput, kOutputCount };
+OutputFile outputs[kOutputCount];
+
+void discardOutputs() {
+  for (OutputFile& output : outputs) discardOutput(output);
 }
 
 }  // namespace
 
 extern "C" void mexFunction(int /*nlhs*/, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs > 3) mexErrMsgTxt("Too many input arguments.");
   const int boardType = nrhs >= 1 ? readBoardType(prhs[0]) : 0;
-  if (nrhs >= 2) readEntityName(prhs[1]);
+  char name[kEntityNameMax + 4];
+  if (nrhs >= 2) {
+    readEntityName(prhs[1], name, sizeof name);
+  } else if (haveEntityName) {
+    std::memcpy(name, entityName, sizeof name);
+  } else {
+    mexErrMsgTxt("No entity name given, and no earlier call gave one");
+  }
   const double clockPeriod = nrhs >= 3 ? readClockPeriod(prhs[2]) : kDefaultClockPeriod;
 
   mexPrintf("Clock period %2.2f\n", clockPeriod);
   ssramInUse = 0;
   ddrInUse = 0;
   lad32InUse = 0;
-  mexPrintf("Entity name : %s\n", entityName);
+  mexPrintf("Entity name : %s\n", name);
 
   char designEntityName[kNameSize];
-  std::snprintf(designEntityName, sizeof designEntityName, "%s_cw", entityName);
-  if (readDesignEntity(designEntityName) == ReadEntityTooManyPorts) {
-    fail("Design entity %s has more than 256 ports", designEntityName);
-  }
+  std::snprintf(designEntityName, sizeof designEntityName, "%s_cw", name);
+  readEntity(designEntityName);
 
   char topEntityName[kNameSize];
-  char vhdlPath[kPathSize];
-  char ucfPath[kPathSize];
-  char curlyUcfPath[kPathSize];
-  std::snprintf(topEntityName, sizeof topEntityName, "%s_top", entityName);
-  std::snprintf(vhdlPath, sizeof vhdlPath, "%s.vhd", topEntityName);
-  std::snprintf(ucfPath, sizeof ucfPath, "%s.ucf", topEntityName);
-  std::snprintf(curlyUcfPath, sizeof curlyUcfPath, "%s_curly.ucf", topEntityName);
+  char paths[kOutputCount][kPathSize];
+  std::snprintf(topEntityName, sizeof topEntityName, "%s_top", name);
+  std::snprintf(paths[VhdlOutput], kPathSize, "%s.vhd", topEntityName);
+  std::snprintf(paths[UcfOutput], kPathSize, "%s.ucf", topEntityName);
+  std::snprintf(paths[CurlyUcfOutput], kPathSize, "%s_curly.ucf", topEntityName);
 
   const PortRecord* topPortList[kTopPortListSize];
   if (selectTopPorts(boardType, topPortList) == SelectListFull) {
     fail("Design entity %s needs more than 255 wrapper ports", designEntityName);
   }
+  checkWrapperPorts(boardType, topPortList, designEntityName);
+  importPins(name);
 
-  char detail[kPathSize];
-  switch (importLocations(entityName, detail, sizeof detail)) {
-    case ImportOk:
-      break;
-    case ImportPoolFull:
-      fail("Pin locations in the constraint file exceed 4096 bytes (at port %s)", detail);
-    case ImportNameTooLong:
-      fail("Constraint file names a port of 80 characters or more: %s", detail);
-    case ImportPinTooLong:
-      fail("Constraint file gives a pin name longer than 15 characters: %s", detail);
+  // Every output is written whole before any target is replaced.
+  static const char* const kGenerating[kOutputCount] = {
+      "Generating Wrapper VHDL : %s\n", "Generating Wrapper UCF : %s\n",
+      "Generating Wrapper UCF (Synplify style): %s\n"};
+  bool opened[kOutputCount] = {};
+  for (int k = 0; k < kOutputCount; ++k) {
+    OutputFile& output = outputs[k];
+    mexPrintf(kGenerating[k], paths[k]);
+    if (!openOutput(output, paths[k])) {
+      char message[kPathSize + 128];
+      std::snprintf(message, sizeof message, "Cannot write %s (%s); it is left as it was",
+                    paths[k], std::strerror(output.error));
+      mexWarnMsgTxt(message);
+      continue;
+    }
+    opened[k] = true;
+    if (k == VhdlOutput) {
+      writeWrapperVhdl(output.file, topEntityName, designEntityName, topPortList, boardType);
+    } else {
+      const bool curly = k == CurlyUcfOutput;
+      writeWrapperUcf(output.file, topEntityName, topPortList, boardType, clockPeriod,
+                      curly ? '(' : '<', curly ? ')' : '>');
+    }
+    if (!finishOutput(output)) {
+      const int error = output.error;
+      discardOutputs();
+      fail("Error writing %s: %s", paths[k], std::strerror(error));
+    }
+  }
+  for (int k = 0; k < kOutputCount; ++k) {
+    if (opened[k] && !commitOutput(outputs[k])) {
+      const int error = outputs[k].error;
+      discardOutputs();
+      fail("Cannot replace %s: %s", paths[k], std::strerror(error));
+    }
   }
 
-  mexPrintf("Generating Wrapper VHDL : %s\n", vhdlPath);
-  if (std::FILE* file = std::fopen(vhdlPath, "w")) {
-    writeWrapperVhdl(file, topEntityName, designEntityName, topPortList, boardType);
-    std::fclose(file);
-  }
-  mexPrintf("Generating Wrapper UCF : %s\n", ucfPath);
-  writeUcfFile(ucfPath, topEntityName, topPortList, boardType, clockPeriod, '<', '>');
-  mexPrintf("Generating Wrapper UCF (Synplify style): %s\n", curlyUcfPath);
-  writeUcfFile(curlyUcfPath, topEntityName, topPortList, boardType, clockPeriod, '(', ')');
+  std::memcpy(entityName, name, sizeof entityName);
+  haveEntityName = true;
 
   mexPrintf("*************************************************\n");
   mexPrintf("VELKOR Wrapper Builder Completed\n");
-  mexPrintf("Auto generated VHDL file: %s\n", vhdlPath);
-  mexPrintf("Auto generated standard bracket <> delimited UCF file: %s\n", ucfPath);
-  mexPrintf("Auto generated curly bracket () delimited UCF file: %s\n", curlyUcfPath);
-  mexPrintf("SysGen VHDL is in : %s.vhd\n", entityName);
+  if (opened[VhdlOutput]) mexPrintf("Auto generated VHDL file: %s\n", paths[VhdlOutput]);
+  if (opened[UcfOutput]) {
+    mexPrintf("Auto generated standard bracket <> delimited UCF file: %s\n", paths[UcfOutput]);
+  }
+  if (opened[CurlyUcfOutput]) {
+    mexPrintf("Auto generated curly bracket () delimited UCF file: %s\n", paths[CurlyUcfOutput]);
+  }
+  mexPrintf("SysGen VHDL is in : %s.vhd\n", name);
 }

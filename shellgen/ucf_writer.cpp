@@ -4,28 +4,36 @@
 #include <cstring>
 
 #include "board_catalogue.h"
+#include "location_import.h"
 #include "port_selection.h"
 
 namespace shellgen {
 namespace {
 
 // Pin locations: a scalar takes its whole location text, a vector one pin per
-// bit, the first pin for the highest bit. Bits past the end of the text get an
-// empty location.
+// bit, the first pin for the highest bit. A bit without a pin (an empty token,
+// past the end of the text, or a port without pins) gets the placeholder.
 void writeLocationLines(std::FILE* file, const PortRecord* const* topPortList, char open,
                         char close) {
   for (int i = 0; topPortList[i] != nullptr; ++i) {
     const PortRecord& port = *topPortList[i];
-    const char* location = port.location != nullptr ? port.location : "";
+    const bool unplaced =
+        port.location == nullptr || port.location == kUnplacedLocation || port.location[0] == '\0';
     if (port.width < 1) {
-      std::fprintf(file, "NET \"%s\" LOC = \"%s\";\n", port.name, location);
+      std::fprintf(file, "NET \"%s\" LOC = \"%s\";\n", port.name,
+                   unplaced ? kUnplacedLocation : port.location);
       continue;
     }
-    const char* pin = location;
+    const char* pin = unplaced ? "" : port.location;
     for (int n = port.width - 1; n >= 0; --n) {
       const std::size_t length = std::strcspn(pin, " ");
-      std::fprintf(file, "NET \"%s%c%d%c\" LOC = \"%.*s\";\n", port.name, open, port.low + n, close,
-                   static_cast<int>(length), pin);
+      if (length == 0) {
+        std::fprintf(file, "NET \"%s%c%d%c\" LOC = \"%s\";\n", port.name, open, port.low + n,
+                     close, kUnplacedLocation);
+      } else {
+        std::fprintf(file, "NET \"%s%c%d%c\" LOC = \"%.*s\";\n", port.name, open, port.low + n,
+                     close, static_cast<int>(length), pin);
+      }
       pin += length;
       if (*pin != '\0') {
         ++pin;

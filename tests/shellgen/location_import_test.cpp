@@ -1,6 +1,7 @@
 #include "location_import.h"
 
 #include <string>
+#include <vector>
 
 #include "entity_reader.h"
 #include "mexhost.h"
@@ -10,22 +11,38 @@
 namespace shellgen {
 namespace {
 
-TEST(IsLocLine, RecognisesOnlyNetLinesWhoseFirstCapitalCEndsLoc) {
+using Warnings = std::vector<std::string>;
+
+TEST(ParseLocLine, ReadsNetAndValueInEveryFormUcfAllows) {
   struct Case {
     const char* line;
-    int expected;
+    LocLine kind;
+    const char* net;
+    const char* value;
   } cases[] = {
-      {"NET \"din(7)\" LOC = \"A1\";\n", 1},
-      {"NET \"led\" LOC=\"P12\";", 1},
-      {"  NET \"din(7)\" LOC = \"A1\";\n", 0},
-      {"net \"din(7)\" loc = \"A1\";\n", 0},
-      {"NET \"x\" IOSTANDARD = LVCMOS33 | LOC = \"A1\";\n", 0},
-      {"NET \"clk\" TNM_NET = \"clk_392b7670\";\n", 0},
-      {"NET din(7) LOC = A1;\n", 0},
-      {"NET \"din(7) LOC = A1;\n", 0},
-      {"INST \"x\" LOC = \"DCM_X0Y0\";\n", 0},
+      {"NET \"din(7)\" LOC = \"A1\";\n", LocLineLoc, "din(7)", "A1"},
+      {"NET \"led\" LOC=\"P12\";", LocLineLoc, "led", "P12"},
+      {"NET \"led<3>\" LOC = AM31;\n", LocLineLoc, "led<3>", "AM31"},
+      {"net \"din(7)\" loc = \"A1\";\n", LocLineLoc, "din(7)", "A1"},
+      {"  NET din(7) LOC = A1 ; # comment\n", LocLineLoc, "din(7)", "A1"},
+      {"NET \"x\" IOSTANDARD = LVCMOS33 | LOC = \"A1\";\n", LocLineLoc, "x", "A1"},
+      {"NET \"x\" TNM_NET = \"LOC\" | LOC = \"B2\";\n", LocLineLoc, "x", "B2"},
+      {"NET \"clk\" TNM_NET = \"clk_392b7670\";\n", LocLineOther, nullptr, nullptr},
+      {"INST \"x\" LOC = \"DCM_X0Y0\";\n", LocLineOther, nullptr, nullptr},
+      {"# NET \"x\" LOC = \"A1\";\n", LocLineOther, nullptr, nullptr},
+      {"NETWORK \"x\" LOC = \"A1\";\n", LocLineOther, nullptr, nullptr},
+      {"NET \"din(7) LOC = A1;\n", LocLineUnterminated, nullptr, nullptr},
+      {"NET \"din(7)\" LOC = \"A1;\n", LocLineUnterminated, nullptr, nullptr},
+      {"NET \"x\" LOC = \"A1,A2\";\n", LocLineNotOnePin, nullptr, nullptr},
+      {"NET \"x\" LOC = \"\";\n", LocLineNotOnePin, nullptr, nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(isLocLine(c.line), c.expected) << c.line;
+  for (const Case& c : cases) {
+    LocFields fields{};
+    ASSERT_EQ(parseLocLine(c.line, &fields), c.kind) << c.line;
+    if (c.kind != LocLineLoc) continue;
+    EXPECT_EQ(std::string(fields.net, fields.netLength), c.net) << c.line;
+    EXPECT_EQ(std::string(fields.value, fields.valueLength), c.value) << c.line;
+  }
 }
 
 class ImportLocations : public InTempDir {
@@ -40,19 +57,25 @@ class ImportLocations : public InTempDir {
     InTempDir::TearDown();
   }
 
-  // Reads the entity, selects the ports on board type 3 (no board port of
-  // these names) and imports d_cw.xcf.
-  ImportResult run(const std::string& portLines, const std::string& xcf) {
+  // Reads the entity, selects the ports on the board and imports d_cw.xcf
+  // (board type 3 has no board port of the test's names).
+  ImportResult run(const std::string& portLines, const std::string& xcf, int board = 3) {
     writeFile("d_cw.vhd", entityText("d_cw", portLines));
     writeFile("d_cw.xcf", xcf);
-    readDesignEntity("d_cw");
-    selectTopPorts(3, list_);
-    return importLocations("d", detail_, sizeof detail_);
+    char detail[256];
+    readDesignEntityFile("d_cw", detail, sizeof detail);
+    selectTopPorts(board, list_);
+    mexhost::takeOutput();
+    mexhost::takeWarnings();
+    return importLocationsFile("d", detail_, sizeof detail_);
   }
 
-  static const char* location(const char* name) {
+  static std::string location(const char* name) {
     for (int i = 0; i < designPortCount; ++i) {
-      if (std::string(designPortTable[i].name) == name) return designPortTable[i].location;
+      if (std::string(designPortTable[i].name) == name) {
+        const char* text = designPortTable[i].location;
+        return text == kUnplacedLocation ? "(unplaced)" : text;
+      }
     }
     return "(no such port)";
   }
@@ -63,34 +86,42 @@ class ImportLocations : public InTempDir {
 
 const char* kDin = "    din: out std_logic_vector(7 downto 0);\n";
 
-std::string dinLines(bool descending) {
+std::string dinLines(bool descending, const char* open = "(", const char* close = ")") {
   std::string lines;
   for (int k = 0; k < 8; ++k) {
     const int bit = descending ? 7 - k : k;
-    lines += "NET \"din(" + std::to_string(bit) + ")\" LOC = \"A" + std::to_string(k + 1) + "\";\n";
+    lines += "NET \"din" + std::string(open) + std::to_string(bit) + close + "\" LOC = \"A" +
+             std::to_string(k + 1) + "\";\n";
   }
   return lines;
 }
 
-TEST_F(ImportLocations, LineOrderGivesThePinOrder) {
+TEST_F(ImportLocations, EachLinePlacesTheBitItNames) {
   ASSERT_EQ(run(kDin, dinLines(true)), ImportOk);
-  EXPECT_STREQ(location("din"), "A1 A2 A3 A4 A5 A6 A7 A8");
+  EXPECT_EQ(location("din"), "A1 A2 A3 A4 A5 A6 A7 A8");
   ASSERT_EQ(run(kDin, dinLines(false)), ImportOk);
-  EXPECT_STREQ(location("din"), "A1 A2 A3 A4 A5 A6 A7 A8");
+  EXPECT_EQ(location("din"), "A8 A7 A6 A5 A4 A3 A2 A1");
+  ASSERT_EQ(run(kDin, dinLines(false, "<", ">")), ImportOk);
+  EXPECT_EQ(location("din"), "A8 A7 A6 A5 A4 A3 A2 A1");
+  EXPECT_TRUE(mexhost::takeWarnings().empty());
 }
 
-TEST_F(ImportLocations, ScalarPortTakesItsSingleValue) {
-  run("    led: out std_logic;\n", "NET \"led\" LOC = \"P12\";\n");
-  EXPECT_STREQ(location("led"), "P12");
+TEST_F(ImportLocations, UnplacedBitsAreEmptyTokens) {
+  run("    led: out std_logic_vector(3 downto 0);\n", "NET \"led(0)\" LOC = \"P1\";\n");
+  EXPECT_EQ(location("led"), "   P1");
+  run("    x: out std_logic_vector(7 downto 4);\n", "NET \"x(6)\" LOC = \"P6\";\n");
+  EXPECT_EQ(location("x"), " P6  ");
 }
 
-TEST_F(ImportLocations, OtherLinesDoNotBreakAGroup) {
-  run(kDin,
-      "NET \"din(1)\" LOC = \"A1\";\n"
+TEST_F(ImportLocations, GroupsMayBeSplitAndInterleaved) {
+  run("    din: out std_logic_vector(1 downto 0);\n    led: out std_logic;\n",
+      "NET \"din(0)\" LOC = \"A2\";\n"
+      "NET \"led\" LOC = \"B1\";\n"
       "NET \"din(1)\" IOSTANDARD = LVCMOS33;\n"
       "# comment\n"
-      "NET \"din(0)\" LOC = \"A2\";");  // last line without a line end
-  EXPECT_STREQ(location("din"), "A1 A2");
+      "NET \"din(1)\" LOC = \"A1\";");  // last line without a line end
+  EXPECT_EQ(location("din"), "A1 A2");
+  EXPECT_EQ(location("led"), "B1");
 }
 
 TEST_F(ImportLocations, PortsSharingAPrefixKeepTheirOwnPins) {
@@ -98,64 +129,115 @@ TEST_F(ImportLocations, PortsSharingAPrefixKeepTheirOwnPins) {
       "    din_valid: out std_logic;\n",
       "NET \"din(1)\" LOC = \"A1\";\nNET \"din(0)\" LOC = \"A2\";\n"
       "NET \"din_valid\" LOC = \"B1\";\n");
-  EXPECT_STREQ(location("din"), "A1 A2");
-  EXPECT_STREQ(location("din_valid"), "B1");
-  EXPECT_STREQ(location("dinx"), "Not Set");
+  EXPECT_EQ(location("din"), "A1 A2");
+  EXPECT_EQ(location("din_valid"), "B1");
+  EXPECT_EQ(location("dinx"), "(unplaced)");
 }
 
 TEST_F(ImportLocations, TristateGroupPlacesTheTristatePort) {
   run("    io_o: out std_logic_vector(3 downto 0);\n    io_i: in std_logic_vector(3 downto 0);\n"
       "    io_t: out std_logic_vector(3 downto 0);\n",
-      "NET \"io_t(3)\" LOC = \"C1\";\nNET \"io_t(2)\" LOC = \"C2\";\n"
-      "NET \"io_t(1)\" LOC = \"C3\";\nNET \"io_t(0)\" LOC = \"C4\";\n");
+      "NET \"io_t(0)\" LOC = \"C4\";\nNET \"io_t(3)\" LOC = \"C1\";\n"
+      "NET \"io_t(1)\" LOC = \"C3\";\nNET \"io_t(2)\" LOC = \"C2\";\n");
   ASSERT_EQ(tristateCount, 1);
   EXPECT_STREQ(tristateTable[0].location, "C1 C2 C3 C4");
 }
 
-TEST_F(ImportLocations, UnpairedTGroupPlacesTheDesignPortOfThatName) {
+TEST_F(ImportLocations, UnpairedTPortIsPlacedUnderItsOwnName) {
   run("    io_t: out std_logic;\n", "NET \"io_t\" LOC = \"C1\";\n");
   EXPECT_EQ(tristateCount, 0);
-  EXPECT_STREQ(location("io_t"), "C1");
+  EXPECT_EQ(location("io_t"), "C1");
 }
 
-TEST_F(ImportLocations, GroupsWithoutAPortAreDropped) {
-  run("    led: out std_logic;\n",
-      "NET \"\" LOC = \"Z1\";\nNET \"(3)\" LOC = \"Z2\";\nNET \"nothere\" LOC = \"Z3\";\n");
-  EXPECT_STREQ(location("led"), "Not Set");
+TEST_F(ImportLocations, LinesThatCannotBeUsedAreWarnedWithTheirLineNumber) {
+  run("    din: out std_logic_vector(7 downto 4);\n    led: out std_logic;\n"
+      "    lads_l: in std_logic;\n    clk: in std_logic;\n",
+      "NET \"din(4)\" LOC = \"A1\";\n"
+      "NET \"din(4)\" LOC = \"A2\";\n"
+      "NET \"din(3)\" LOC = \"A3\";\n"
+      "NET \"din(8)\" LOC = \"A4\";\n"
+      "NET \"din\" LOC = \"A5\";\n"
+      "NET \"din(x)\" LOC = \"A6\";\n"
+      "NET \"led(0)\" LOC = \"B1\";\n"
+      "NET \"led\" LOC = \"B2;\n"
+      "NET \"nothere\" LOC = \"Z3\";\n"
+      "NET \"\" LOC = \"Z1\";\n"
+      "NET \"lads_l\" LOC = \"Z4\";\n"
+      "NET \"clk\" LOC = \"Z5\";\n"
+      "NET \"led\" LOC = \"B3,B4\";\n",
+      0);
+  EXPECT_EQ(location("din"), "   A1");
+  EXPECT_EQ(location("led"), "(unplaced)");
+  EXPECT_EQ(mexhost::takeWarnings(),
+            (Warnings{
+                "d_cw.xcf line 2: din(4) is already placed by line 1",
+                "d_cw.xcf line 3: bit 3 is outside din(7 downto 4)",
+                "d_cw.xcf line 4: bit 8 is outside din(7 downto 4)",
+                "d_cw.xcf line 5: din is a vector; the line names no bit of it",
+                "d_cw.xcf line 6: cannot read the bit index of din(x)",
+                "d_cw.xcf line 7: led is std_logic and has no bit 0",
+                "d_cw.xcf line 8: unterminated quote in a NET constraint",
+                "d_cw.xcf line 9: the design has no port named nothere",
+                "d_cw.xcf line 10: the LOC constraint names no net",
+                "d_cw.xcf line 11: lads_l is a board port; the board's pins are used",
+                "d_cw.xcf line 12: clk is a signal inside the wrapper and has no pins",
+                "d_cw.xcf line 13: the LOC value is not a single pin",
+            }));
 }
 
-TEST_F(ImportLocations, MissingFileLeavesThePlaceholders) {
+TEST_F(ImportLocations, MembersOfABuiltTristatePortAreWarned) {
+  run("    io_o: out std_logic;\n    io_i: in std_logic;\n    io_t: out std_logic;\n",
+      "NET \"io_o\" LOC = \"C1\";\nNET \"io_t\" LOC = \"C2\";\n");
+  EXPECT_STREQ(tristateTable[0].location, "C2");
+  EXPECT_EQ(mexhost::takeWarnings(),
+            Warnings{"d_cw.xcf line 1: io_o is part of a tri-state port, which takes its pins "
+                     "from its _t port"});
+}
+
+TEST_F(ImportLocations, MissingFileLeavesThePortsUnplaced) {
   writeFile("d_cw.vhd", entityText("d_cw", kDin));
-  readDesignEntity("d_cw");
+  char detail[256];
+  readDesignEntityFile("d_cw", detail, sizeof detail);
   selectTopPorts(3, list_);
-  EXPECT_EQ(importLocations("d"), ImportOk);
-  EXPECT_STREQ(location("din"), "Not Set");
+  EXPECT_EQ(importLocationsFile("d", detail, sizeof detail), ImportOk);
+  EXPECT_EQ(location("din"), "(unplaced)");
+  mexhost::takeOutput();
 }
 
-TEST_F(ImportLocations, RefusesNamesAndPinsThatDoNotFit) {
-  const std::string name79(79, 'n');
-  const std::string name80(80, 'n');
-  const std::string port79 = "    " + name79 + ": out std_logic;\n";
-  EXPECT_EQ(run(port79, "NET \"" + name79 + "\" LOC = \"A1\";\n"), ImportOk);
-  EXPECT_STREQ(location(name79.c_str()), "A1");
+TEST_F(ImportLocations, ConstraintFileThatIsNotARegularFileIsRefused) {
+  writeFile("d_cw.vhd", entityText("d_cw", kDin));
+  std::filesystem::create_directory("d_cw.xcf");
+  char detail[256];
+  EXPECT_EQ(importLocationsFile("d", detail, sizeof detail), ImportNotRegular);
+}
 
-  EXPECT_EQ(run(port79, "NET \"" + name80 + "(0)\" LOC = \"A1\";\n"), ImportNameTooLong);
-  EXPECT_EQ(std::string(detail_), name80);
-
+TEST_F(ImportLocations, RefusesPinsThatDoNotFit) {
   EXPECT_EQ(run(kDin, "NET \"din(0)\" LOC = \"ABCDEFGHIJKLMNO\";\n"), ImportOk);
   EXPECT_EQ(run(kDin, "NET \"din(0)\" LOC = \"ABCDEFGHIJKLMNOP\";\n"), ImportPinTooLong);
   EXPECT_EQ(std::string(detail_), "ABCDEFGHIJKLMNOP");
+
+  // A 126-character name is a port name like any other.
+  const std::string name(126, 'n');
+  EXPECT_EQ(run("    " + name + ": out std_logic;\n", "NET \"" + name + "\" LOC = \"A1\";\n"),
+            ImportOk);
+  EXPECT_EQ(location(name.c_str()), "A1");
 }
 
 TEST_F(ImportLocations, RefusesMoreTextThanThePoolHolds) {
-  // 8 bytes of placeholder, then 15 + 1 bytes a line.
-  std::string xcf;
-  for (int i = 0; i < 256; ++i) xcf += "NET \"din(0)\" LOC = \"ABCDEFGHIJKLMNO\";\n";
-  EXPECT_EQ(run(kDin, xcf), ImportPoolFull);
+  // 256 pins of 15 characters, 255 separators and the NUL fill the pool exactly.
+  auto lines = [](int bits) {
+    std::string xcf;
+    for (int bit = 0; bit < bits; ++bit) {
+      xcf += "NET \"w(" + std::to_string(bit) + ")\" LOC = \"" + std::to_string(100000 + bit) +
+             "ABCDEFGHI\";\n";
+    }
+    return xcf;
+  };
+  EXPECT_EQ(run("    w: out std_logic_vector(255 downto 0);\n", lines(256)), ImportOk);
+  EXPECT_EQ(locationPoolLength, kLocationPoolSize);
+  EXPECT_EQ(run("    w: out std_logic_vector(256 downto 0);\n", lines(257)), ImportPoolFull);
+  EXPECT_EQ(std::string(detail_), "w");
   EXPECT_LE(locationPoolLength, kLocationPoolSize);
-
-  xcf.resize(xcf.size() / 256 * 255);  // 8 + 255 * 16 = 4088 bytes fit
-  EXPECT_EQ(run(kDin, xcf), ImportOk);
 }
 
 }  // namespace

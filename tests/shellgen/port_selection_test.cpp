@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ class SelectTopPorts : public ::testing::Test {
  protected:
   void SetUp() override {
     ssramInUse = ddrInUse = lad32InUse = 0;
-    mexhost::takeOutput();
+    output();
     mexhost::takeWarnings();
   }
 
@@ -41,10 +42,29 @@ class SelectTopPorts : public ::testing::Test {
       designPortUsed[designPortCount++] = 0;
     }
     result_ = selectTopPorts(boardType, list_);
+    // The ports added for the wrapper's own statements have a test of their
+    // own; the other tests look past them and their notices.
     std::vector<std::string> names;
-    for (int i = 0; list_[i] != nullptr; ++i) names.emplace_back(list_[i]->name);
+    for (int i = 0; list_[i] != nullptr; ++i) {
+      const std::string name = list_[i]->name;
+      bool added = name == "lreset_l" || name == "lclk" || name == "la";
+      for (const DesignPort& port : ports) added = added && name != port.name;
+      if (!added) names.push_back(name);
+    }
+    std::istringstream lines(mexhost::takeOutput());
+    output_.clear();
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("Adding board port ", 0) != 0) output_ += line + "\n";
+    }
     return names;
   }
+
+  std::string output() {
+    std::string text = output_ + mexhost::takeOutput();
+    output_.clear();
+    return text;
+  }
+  std::string output_;
 
   const PortRecord* entry(const std::string& name) const {
     for (int i = 0; list_[i] != nullptr; ++i) {
@@ -67,7 +87,7 @@ TEST_F(SelectTopPorts, BoardTristateTripleIsClaimedByTheCatalogueRow) {
   EXPECT_EQ(ddrInUse, 0);
   EXPECT_EQ(tristateCount, 0);
   EXPECT_EQ(entry("rd0"), &boardCatalogue[0].memoryPortTable[3]);
-  EXPECT_EQ(mexhost::takeOutput(), "");
+  EXPECT_EQ(output(), "");
 }
 
 TEST_F(SelectTopPorts, OneMemberOfABoardTripleIsEnough) {
@@ -87,19 +107,19 @@ TEST_F(SelectTopPorts, ClaimedPortKeepsTheCatalogueDeclaration) {
 TEST_F(SelectTopPorts, PairsADesignTripleIntoATristatePort) {
   EXPECT_EQ(select(3, {{"io_o", DirOut, 8}, {"io_i", DirIn, 8}, {"io_t", DirOut, 8}}),
             (Names{"io", "mclk_p", "mclk_n"}));
-  EXPECT_EQ(mexhost::takeOutput(), "Found possible tri-state port io_o\n");
+  EXPECT_EQ(output(), "Found possible tri-state port io_o\n");
   EXPECT_TRUE(mexhost::takeWarnings().empty());
   ASSERT_EQ(tristateCount, 1);
   EXPECT_EQ(entry("io"), &tristateTable[0]);
   EXPECT_EQ(tristateTable[0].direction, DirTristate);
   EXPECT_EQ(tristateTable[0].width, 8);
-  EXPECT_STREQ(tristateTable[0].location, "Not Set");
+  EXPECT_EQ(tristateTable[0].location, kUnplacedLocation);
 }
 
 TEST_F(SelectTopPorts, MisdirectedTripleIsReportedAndLeftExternal) {
   EXPECT_EQ(select(3, {{"io_o", DirOut, 8}, {"io_i", DirIn, 8}, {"io_t", DirIn, 8}}),
             (Names{"io_o", "io_i", "io_t", "mclk_p", "mclk_n"}));
-  EXPECT_EQ(mexhost::takeOutput(),
+  EXPECT_EQ(output(),
             "Found possible tri-state port io_o\n"
             "But _t port is specified as an input\n"
             "Found possible tri-state port io_i\n"
@@ -118,7 +138,7 @@ TEST_F(SelectTopPorts, MisdirectedTripleIsReportedAndLeftExternal) {
 TEST_F(SelectTopPorts, AllThreeDirectionChecksReport) {
   select(3, {{"io_t", DirIn, 0}, {"io_o", DirIn, 0}, {"io_i", DirOut, 0}});
   mexhost::takeWarnings();
-  EXPECT_EQ(mexhost::takeOutput(),
+  EXPECT_EQ(output(),
             "Found possible tri-state port io_t\n"
             "But _t port is specified as an input\n"
             "But _o port is specified as an input\n"
@@ -136,7 +156,7 @@ TEST_F(SelectTopPorts, MembersOfDifferentWidthsAreNotPartners) {
   EXPECT_EQ(select(4, {{"io_o", DirOut, 8}, {"io_i", DirIn, 4}, {"io_t", DirOut, 8}}),
             (Names{"io_o", "io_i", "io_t", "mclk_p", "mclk_n"}));
   EXPECT_EQ(mexhost::takeWarnings().size(), 3u);
-  EXPECT_EQ(mexhost::takeOutput(),
+  EXPECT_EQ(output(),
             "Found possible tri-state port io_o\n"
             "But did not find 3 matching ports _o,_i and _t\n"
             "Found possible tri-state port io_i\n"
@@ -158,7 +178,7 @@ TEST_F(SelectTopPorts, PartnerNamesAreTheStemAndOneEndingOnly) {
 
 TEST_F(SelectTopPorts, TwoCharacterNamesAreNotPaired) {
   EXPECT_EQ(select(3, {{"_t", DirOut, 0}}), (Names{"_t", "mclk_p", "mclk_n"}));
-  EXPECT_EQ(mexhost::takeOutput(), "Warning: External User port found: _t\n");
+  EXPECT_EQ(output(), "Warning: External User port found: _t\n");
   EXPECT_EQ(mexhost::takeWarnings(), (Warnings{"External User port found: _t"}));
 }
 
@@ -181,7 +201,7 @@ TEST_F(SelectTopPorts, ListOrderIsHostMemoryTristateExternalClocks) {
                    "ddr_clk", "ddr_clkb"}));
   EXPECT_EQ(ssramInUse, 1);
   EXPECT_EQ(ddrInUse, 1);
-  EXPECT_STREQ(entry("ext")->location, "Not Set");
+  EXPECT_EQ(entry("ext")->location, kUnplacedLocation);
 }
 
 struct ClockCase {
@@ -271,7 +291,7 @@ TEST_F(SelectTopPorts, ReportsAListThatWouldOverflow) {
   while (list_[count] != nullptr) ++count;
   EXPECT_EQ(count, kTopPortListSize - 1);
   mexhost::takeWarnings();
-  mexhost::takeOutput();
+  output();
 }
 
 }  // namespace

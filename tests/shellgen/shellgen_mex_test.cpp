@@ -1,4 +1,9 @@
 // The shellgen MEX file as MATLAB calls it: loaded from disk, one call a run.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -6,6 +11,17 @@
 #include "test_support.h"
 
 namespace {
+
+// The files of the current folder but the MEX file under test.
+std::vector<std::string> folderListing() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name != "shellgen_under_test.mexa64") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class ShellgenMex : public InTempDir {
  protected:
@@ -126,6 +142,16 @@ TEST_F(ShellgenMex, BadArgumentsEndTheCallBeforeAnythingIsPrintedOrWritten) {
       {"2, '..'", "Entity name '..' must not contain a path separator or \"..\""},
       {"2, 'c:d'", "Entity name 'c:d' must not contain a path separator or \"..\""},
       {"2, '" + std::string(125, 'n') + "'", "Entity name is longer than 124 characters"},
+      {"2, 'd', 8, 1", "Too many input arguments."},
+      {"2, 'd', NaN", "Clock period must be a positive finite number (ns)"},
+      {"2, 'd', Inf", "Clock period must be a positive finite number (ns)"},
+      {"2, 'd', 0", "Clock period must be a positive finite number (ns)"},
+      {"2, 'd', -8", "Clock period must be a positive finite number (ns)"},
+      {"2, ''", "Entity name '' is not a VHDL identifier"},
+      {"2, '1d'", "Entity name '1d' is not a VHDL identifier"},
+      {"2, 'my design'", "Entity name 'my design' is not a VHDL identifier"},
+      {"2, 'a__b'", "Entity name 'a__b' is not a VHDL identifier"},
+      {"2, 'd_'", "Entity name 'd_' is not a VHDL identifier"},
   };
   for (const Case& c : cases) {
     const mexhost::CallResult result = call(c.arguments);
@@ -133,8 +159,7 @@ TEST_F(ShellgenMex, BadArgumentsEndTheCallBeforeAnythingIsPrintedOrWritten) {
     EXPECT_EQ(result.error, c.error) << c.arguments;
     EXPECT_EQ(mexhost::takeOutput(), "") << c.arguments;
   }
-  EXPECT_FALSE(exists("d_top.vhd"));
-  EXPECT_FALSE(exists("_top.vhd"));
+  EXPECT_TRUE(folderListing().empty());
 }
 
 TEST_F(ShellgenMex, RefusedNameKeepsThePreviousOne) {
@@ -163,15 +188,11 @@ TEST_F(ShellgenMex, ClockPeriodDefaultsTo10AndUsesTheFirstElement) {
 }
 
 TEST_F(ShellgenMex, EntityNameCarriesOverToLaterCalls) {
-  ASSERT_TRUE(call("").ok);  // a very first call without a name runs on the empty name
-  EXPECT_EQ(mexhost::takeOutput(),
-            "Clock period 10.00\n"
-            "Entity name : \n"
-            "Generating Wrapper VHDL : _top.vhd\n"
-            "Generating Wrapper UCF : _top.ucf\n"
-            "Generating Wrapper UCF (Synplify style): _top_curly.ucf\n" +
-                closingLines("_top", ""));
-  EXPECT_TRUE(exists("_top.vhd") && exists("_top.ucf") && exists("_top_curly.ucf"));
+  const mexhost::CallResult first = call("");
+  EXPECT_FALSE(first.ok);
+  EXPECT_EQ(first.error, "No entity name given, and no earlier call gave one");
+  EXPECT_EQ(mexhost::takeOutput(), "");
+  EXPECT_FALSE(exists("_top.vhd"));
 
   ASSERT_TRUE(call("0, 'mydesign'").ok);
   mexhost::takeOutput();
@@ -181,17 +202,116 @@ TEST_F(ShellgenMex, EntityNameCarriesOverToLaterCalls) {
   EXPECT_NE(output.find("SysGen VHDL is in : mydesign.vhd\n"), std::string::npos);
 }
 
-TEST_F(ShellgenMex, OutputThatCannotBeOpenedIsSkipped) {
+TEST_F(ShellgenMex, FailedCallKeepsTheRememberedName) {
+  ASSERT_TRUE(call("0, 'first'").ok);
+  std::string ports;
+  for (int i = 0; i < 257; ++i) ports += "    p" + std::to_string(i) + ": in std_logic;\n";
+  writeFile("big_cw.vhd", entityText("big_cw", ports));
+  for (const char* failing : {"0, 'big'", "0, 'second', NaN", "0, 'second', 1, 2"}) {
+    EXPECT_FALSE(call(failing).ok) << failing;
+  }
+  mexhost::takeOutput();
+  ASSERT_TRUE(call("0").ok);
+  EXPECT_NE(mexhost::takeOutput().find("Entity name : first\n"), std::string::npos);
+}
+
+TEST_F(ShellgenMex, OutputThatCannotBeOpenedIsSkippedWithAWarning) {
   copyExample();
-  std::filesystem::create_directory("mydesign_top.ucf");  // cannot be opened for writing
+  std::filesystem::create_directory("mydesign_top.ucf");  // cannot be replaced
   ASSERT_TRUE(call("2, 'mydesign', 8.0").ok);
   const std::string output = mexhost::takeOutput();
   EXPECT_NE(output.find("Generating Wrapper UCF : mydesign_top.ucf\n"
-                        "Generating Wrapper UCF (Synplify style): mydesign_top_curly.ucf\n" +
-                        closingLines("mydesign_top", "mydesign")),
-            std::string::npos);
+                        "Warning: Cannot write mydesign_top.ucf (Is a directory); it is left as "
+                        "it was\n"
+                        "Generating Wrapper UCF (Synplify style): mydesign_top_curly.ucf\n"
+                        "*************************************************\n"
+                        "VELKOR Wrapper Builder Completed\n"
+                        "Auto generated VHDL file: mydesign_top.vhd\n"
+                        "Auto generated curly bracket () delimited UCF file: "
+                        "mydesign_top_curly.ucf\n"
+                        "SysGen VHDL is in : mydesign.vhd\n"),
+            std::string::npos)
+      << output;
   EXPECT_NE(readFile("mydesign_top.vhd").find("end mixed;\n"), std::string::npos);
   EXPECT_NE(readFile("mydesign_top_curly.ucf").find("NET \"led(3)\" LOC = \"AM31\";"),
+            std::string::npos);
+}
+
+TEST_F(ShellgenMex, WriteFailureIsAnErrorAndLeavesTheOldFilesWhole) {
+  copyExample();
+  ASSERT_TRUE(call("2, 'mydesign', 8.0").ok);
+  const std::string good = readFile("mydesign_top.vhd");
+  const std::vector<std::string> listing = folderListing();
+  writeFile("mydesign_cw.vhd", readFile("mydesign_cw.vhd") + "-- changed\n");
+
+  // A file size limit stands in for a full disk.
+  struct rlimit previous;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = previous;
+  limit.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const mexhost::CallResult result = call("1, 'mydesign', 8.0");
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, SIG_DFL);
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "Error writing mydesign_top.vhd: File too large");
+  EXPECT_EQ(readFile("mydesign_top.vhd"), good);
+  EXPECT_EQ(folderListing(), listing);
+}
+
+TEST_F(ShellgenMex, SymlinkedOutputIsReplacedNotWrittenThrough) {
+  writeFile("elsewhere.vhd", "keep\n");
+  std::filesystem::create_symlink("elsewhere.vhd", "d_top.vhd");
+  ASSERT_TRUE(call("1, 'd'").ok);
+  EXPECT_EQ(readFile("elsewhere.vhd"), "keep\n");
+  EXPECT_FALSE(std::filesystem::is_symlink("d_top.vhd"));
+  EXPECT_NE(readFile("d_top.vhd").find("end mixed;\n"), std::string::npos);
+}
+
+TEST_F(ShellgenMex, InputsThatExistButCannotBeReadAreRefused) {
+  writeFile("d_top.vhd", "good\n");
+  struct Case {
+    const char* file;
+    std::string error;
+  } cases[] = {
+      {"d_cw.vhd", "d_cw.vhd is not a regular file"},
+      {"d_cw.xcf", "d_cw.xcf is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(mkfifo(c.file, 0644), 0);  // the run must not wait for a writer
+    const mexhost::CallResult result = call("1, 'd'");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, c.error);
+    std::filesystem::remove(c.file);
+  }
+  EXPECT_EQ(readFile("d_top.vhd"), "good\n");
+}
+
+TEST_F(ShellgenMex, RealFormDesignGetsTheBoardPortsTheWrapperReads) {
+  // No local-bus ports, and pins for only one bit, listed out of order.
+  writeFile("d_cw.vhd", entityText("d_cw", "    ce: in std_logic := '1';\n    clk: in std_logic;\n"
+                                           "    led : out std_logic_vector(3 downto 0)\n"));
+  writeFile("d_cw.xcf", "NET \"led(0)\" LOC = \"AN30\";\n");
+  ASSERT_TRUE(call("0, 'd'").ok);
+  const std::string output = mexhost::takeOutput();
+  EXPECT_NE(output.find("Entity name : d\n"
+                        "Adding board port lclk, which the wrapper reads\n"
+                        "Adding board port la, which the wrapper reads\n"
+                        "Adding board port lreset_l, which the wrapper reads\n"
+                        "Warning: External User port found: led\n"),
+            std::string::npos)
+      << output;
+  const std::string vhdl = readFile("d_top.vhd");
+  EXPECT_NE(vhdl.find("  port(\n    lclk : in std_logic;\n    la : in std_logic_vector(23 downto "
+                      "2);\n    lreset_l : in std_logic;\n    led : out std_logic_vector(3 "
+                      "downto 0);\n"),
+            std::string::npos);
+  const std::string ucf = readFile("d_top.ucf");
+  EXPECT_NE(ucf.find("NET \"lreset_l\" LOC = \""), std::string::npos);
+  EXPECT_NE(ucf.find("NET \"led<3>\" LOC = \"Not Set\";\nNET \"led<2>\" LOC = \"Not Set\";\n"
+                     "NET \"led<1>\" LOC = \"Not Set\";\nNET \"led<0>\" LOC = \"AN30\";\n"),
             std::string::npos);
 }
 
@@ -210,6 +330,11 @@ TEST_F(ShellgenMex, OversizedDesignsEndTheCallWithAClearError) {
   EXPECT_EQ(result.error,
             "Constraint file gives a pin name longer than 15 characters: " + std::string(16, 'A'));
   EXPECT_FALSE(exists("d_top.vhd"));
+
+  writeFile("w_cw.vhd", entityText("w_cw", "    w: in std_logic_vector(1024 downto 0);\n"));
+  result = call("1, 'w'");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "Design port w is wider than 1024 bits, the most the wrapper places");
 }
 
 }  // namespace

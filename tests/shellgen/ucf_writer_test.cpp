@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board_catalogue.h"
+#include "location_import.h"
 #include "port_selection.h"
 
 namespace shellgen {
@@ -180,6 +181,11 @@ const ConstraintCase kConstraintCases[] = {
 };
 // clang-format on
 
+// Parameters print as their labels, so test names and messages stay short.
+void PrintTo(const ConstraintCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
 class UcfConstraintSet : public UcfWriterTest,
                          public ::testing::WithParamInterface<ConstraintCase> {};
 
@@ -230,12 +236,22 @@ std::vector<LocationCase> locationCases() {
       {"placeholder_scalar",
        {makePort("io", DirTristate, 0, 0, "Not Set")},
        "NET \"io\" LOC = \"Not Set\";\n"},
+      // An unplaced bit keeps the placeholder whole.
       {"placeholder_vector",
-       {makePort("io", DirTristate, 4, 0, "Not Set")},
-       "NET \"io<3>\" LOC = \"Not\";\n"
-       "NET \"io<2>\" LOC = \"Set\";\n"
-       "NET \"io<1>\" LOC = \"\";\n"
-       "NET \"io<0>\" LOC = \"\";\n"},
+       {makePort("io", DirTristate, 4, 0, kUnplacedLocation)},
+       "NET \"io<3>\" LOC = \"Not Set\";\n"
+       "NET \"io<2>\" LOC = \"Not Set\";\n"
+       "NET \"io<1>\" LOC = \"Not Set\";\n"
+       "NET \"io<0>\" LOC = \"Not Set\";\n"},
+      {"placeholder_scalar_pointer",
+       {makePort("led", DirOut, 0, 0, kUnplacedLocation)},
+       "NET \"led\" LOC = \"Not Set\";\n"},
+      {"unplaced_bits_between_pins",
+       {makePort("d", DirOut, 4, 4, "A1  C3 ")},
+       "NET \"d<7>\" LOC = \"A1\";\n"
+       "NET \"d<6>\" LOC = \"Not Set\";\n"
+       "NET \"d<5>\" LOC = \"C3\";\n"
+       "NET \"d<4>\" LOC = \"Not Set\";\n"},
       {"trailing_space",
        {makePort("d", DirOut, 3, 0, "A1 B2 C3 ")},
        "NET \"d<2>\" LOC = \"A1\";\n"
@@ -245,12 +261,12 @@ std::vector<LocationCase> locationCases() {
        {makePort("d", DirOut, 4, 0, "A1 B2")},
        "NET \"d<3>\" LOC = \"A1\";\n"
        "NET \"d<2>\" LOC = \"B2\";\n"
-       "NET \"d<1>\" LOC = \"\";\n"
-       "NET \"d<0>\" LOC = \"\";\n"},
+       "NET \"d<1>\" LOC = \"Not Set\";\n"
+       "NET \"d<0>\" LOC = \"Not Set\";\n"},
       {"empty_text_vector",
        {makePort("ddr1_ad", DirOut, 2, 0, "")},
-       "NET \"ddr1_ad<1>\" LOC = \"\";\n"
-       "NET \"ddr1_ad<0>\" LOC = \"\";\n"},
+       "NET \"ddr1_ad<1>\" LOC = \"Not Set\";\n"
+       "NET \"ddr1_ad<0>\" LOC = \"Not Set\";\n"},
       {"long_pin_scalar",
        {makePort("s", DirIn, 0, 0, LONG_PIN)},
        "NET \"s\" LOC = \"" + longPin + "\";\n"},
@@ -285,6 +301,10 @@ std::string laLines() {
     lines += "NET \"la<" + std::to_string(bit) + ">\" LOC = \"" + pin + "\";\n";
   EXPECT_EQ(bit, 1);
   return lines;
+}
+
+void PrintTo(const LocationCase& c, std::ostream* os) {
+  *os << c.label;
 }
 
 class UcfLocationLines : public UcfWriterTest, public ::testing::WithParamInterface<LocationCase> {
