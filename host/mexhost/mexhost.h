@@ -106,10 +106,18 @@ void destroyArrays(std::vector<mxArray*>& arrays);  // destroys and clears
 // A call frame without the rest of runCall: what is allocated while it lives
 // and not made persistent is released when it ends. For hosts that call into
 // MEX files through other entry points (S-function callbacks).
+namespace detail {
+extern std::size_t callDepth;   // calls running
+extern std::size_t framesMade;  // call frames holding allocations
+void closeFrames();             // releases the frames deeper than callDepth
+}  // namespace detail
+
 class CallScope {
  public:
-  CallScope();
-  ~CallScope();
+  CallScope() { ++detail::callDepth; }
+  ~CallScope() {
+    if (detail::framesMade > --detail::callDepth) detail::closeFrames();
+  }
   CallScope(const CallScope&) = delete;
   CallScope& operator=(const CallScope&) = delete;
 };

@@ -43,8 +43,10 @@ struct Frame {
 struct Runtime {
   std::unordered_set<void*> blocks;
   std::unordered_set<mxArray*> arrays;
-  std::vector<Frame> frames;  // frames[0..depth) are the running calls; the rest is spare
-  size_t depth = 0;
+  // frames[i] holds what the call at depth i + 1 allocated. Frames are made
+  // on a call's first allocation only, so a call that allocates nothing
+  // costs two counter updates.
+  std::vector<Frame> frames;
   std::map<std::string, ArrayPtr> workspace;
   std::string window;
   std::vector<std::string> warnings;
@@ -52,9 +54,23 @@ struct Runtime {
   long allocationsLeft = -1;
 };
 
-Runtime& rt() {
-  static Runtime* runtime = new Runtime;  // never destroyed: MEX files may outlive statics
-  return *runtime;
+// Made when the runtime is loaded, before any MEX file that links it, and
+// never destroyed: MEX files may outlive statics.
+Runtime* const gRuntime = new Runtime;
+
+inline Runtime& rt() {
+  return *gRuntime;
+}
+
+// The frame of the innermost running call, made on demand; null outside calls.
+Frame* innermostFrame(Runtime& r) {
+  const size_t depth = mexhost::detail::callDepth;
+  if (depth == 0) return nullptr;
+  if (r.frames.size() < depth) {
+    r.frames.resize(depth);
+    mexhost::detail::framesMade = depth;
+  }
+  return &r.frames[depth - 1];
 }
 
 [[noreturn]] void fatal(const char* what) {
@@ -116,14 +132,14 @@ mxArray* track(mxArray* pa) {
   if (!pa) return nullptr;
   Runtime& r = rt();
   r.arrays.insert(pa);
-  if (r.depth) r.frames[r.depth - 1].arrays.insert(pa);
+  if (Frame* f = innermostFrame(r)) f->arrays.insert(pa);
   return pa;
 }
 
 void* trackBlock(void* p) {
   Runtime& r = rt();
   r.blocks.insert(p);
-  if (r.depth) r.frames[r.depth - 1].blocks.insert(p);
+  if (Frame* f = innermostFrame(r)) f->blocks.insert(p);
   return p;
 }
 
@@ -138,7 +154,7 @@ bool takeAllocation() {
 void destroyTracked(mxArray* pa) {
   Runtime& r = rt();
   r.arrays.erase(pa);
-  for (size_t i = 0; i < r.depth; ++i) r.frames[i].arrays.erase(pa);
+  for (Frame& f : r.frames) f.arrays.erase(pa);
   ArrayDeleter()(pa);
 }
 
@@ -168,29 +184,11 @@ bool isValidVariableName(const char* name) {
 }
 
 void beginFrame() {
-  Runtime& r = rt();
-  if (r.depth == r.frames.size()) r.frames.emplace_back();
-  ++r.depth;
+  ++mexhost::detail::callDepth;
 }
 
-// Releases what the innermost frame still tracks and drops the frame.
 void endFrame() {
-  Runtime& r = rt();
-  Frame& frame = r.frames[--r.depth];
-  if (!frame.arrays.empty()) {
-    for (mxArray* pa : frame.arrays) {
-      r.arrays.erase(pa);
-      ArrayDeleter()(pa);
-    }
-    frame.arrays.clear();
-  }
-  if (!frame.blocks.empty()) {
-    for (void* p : frame.blocks) {
-      r.blocks.erase(p);
-      std::free(p);
-    }
-    frame.blocks.clear();
-  }
+  if (mexhost::detail::framesMade > --mexhost::detail::callDepth) mexhost::detail::closeFrames();
 }
 
 }  // namespace
@@ -363,7 +361,7 @@ void mxFree(void* ptr) {
   if (!ptr) return;
   Runtime& r = rt();
   if (!r.blocks.erase(ptr)) fatal("mxFree: not a live block from mxMalloc/mxCalloc");
-  for (size_t i = 0; i < r.depth; ++i) r.frames[i].blocks.erase(ptr);
+  for (Frame& f : r.frames) f.blocks.erase(ptr);
   std::free(ptr);
 }
 
@@ -372,14 +370,14 @@ void mexMakeMemoryPersistent(void* ptr) {
   Runtime& r = rt();
   if (!r.blocks.count(ptr))
     fatal("mexMakeMemoryPersistent: not a live block from mxMalloc/mxCalloc");
-  for (size_t i = 0; i < r.depth; ++i) r.frames[i].blocks.erase(ptr);
+  for (Frame& f : r.frames) f.blocks.erase(ptr);
 }
 
 void mexMakeArrayPersistent(mxArray* pa) {
   if (!pa) return;
   Runtime& r = rt();
   if (!r.arrays.count(pa)) fatal("mexMakeArrayPersistent: not a live array created by mxCreate*");
-  for (size_t i = 0; i < r.depth; ++i) r.frames[i].arrays.erase(pa);
+  for (Frame& f : r.frames) f.arrays.erase(pa);
 }
 
 const mxArray* mexGetVariablePtr(const char* workspace, const char* name) {
@@ -459,10 +457,14 @@ CallResult callMexFunction(MexFunction fn, int nlhs, mxArray** plhs, int nrhs,
       // Returned arrays pass to the caller: out of this call's frame, into the
       // enclosing call's when there is one.
       Runtime& r = rt();
-      Frame& frame = r.frames[r.depth - 1];
-      Frame* parent = r.depth > 1 ? &r.frames[r.depth - 2] : nullptr;
+      const size_t depth = detail::callDepth;
       for (int i = 0; i < outputs; ++i) {
-        if (plhs[i] && frame.arrays.erase(plhs[i]) && parent) parent->arrays.insert(plhs[i]);
+        if (!plhs[i] || r.frames.size() < depth || !r.frames[depth - 1].arrays.erase(plhs[i])) continue;
+        if (depth > 1) {
+          --detail::callDepth;
+          innermostFrame(r)->arrays.insert(plhs[i]);
+          ++detail::callDepth;
+        }
       }
     });
   } catch (...) {
@@ -538,18 +540,34 @@ bool putVariable(const std::string& name, mxArray* pa) {
   if (!pa || !r.arrays.count(pa)) fatal("putVariable: not a live array created by mxCreate*");
   if (!isValidVariableName(name.c_str())) return false;
   r.arrays.erase(pa);
-  for (size_t i = 0; i < r.depth; ++i) r.frames[i].arrays.erase(pa);
+  for (Frame& f : r.frames) f.arrays.erase(pa);
   r.workspace[name] = ArrayPtr(pa);
   return true;
 }
 
-CallScope::CallScope() {
-  beginFrame();
+namespace detail {
+
+std::size_t callDepth = 0;
+std::size_t framesMade = 0;
+
+void closeFrames() {
+  Runtime& r = rt();
+  while (r.frames.size() > callDepth) {
+    Frame& frame = r.frames.back();
+    for (mxArray* pa : frame.arrays) {
+      r.arrays.erase(pa);
+      ArrayDeleter()(pa);
+    }
+    for (void* p : frame.blocks) {
+      r.blocks.erase(p);
+      std::free(p);
+    }
+    r.frames.pop_back();
+  }
+  framesMade = r.frames.size();
 }
 
-CallScope::~CallScope() {
-  endFrame();
-}
+}  // namespace detail
 
 const mxArray* getVariable(const std::string& name) {
   return mexGetVariablePtr("base", name.c_str());
