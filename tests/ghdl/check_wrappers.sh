@@ -9,6 +9,10 @@
 #                                          legal VHDL: the builder must still
 #                                          write them, and GHDL must reject
 #                                          them for the expected names
+#   check_wrappers.sh <options> fixed_ports
+#                                          designs without the board ports
+#                                          the wrapper reads itself
+#   check_wrappers.sh <options> real_form  designs in the form SysGen writes
 #   check_wrappers.sh <options> partner_prefix
 #                                          names that only begin like a
 #                                          tri-state partner stay external
@@ -61,21 +65,41 @@ check_markers() {
   return $bad
 }
 
+# Each name must have been added with its notice, as a board port the
+# wrapper's own statements read; and no warning says the wrapper cannot compile.
+check_notices() {
+  local n bad=0
+  for n in "$@"; do
+    if ! grep -qxF "Adding board port $n, which the wrapper reads" shellgen.log; then
+      echo "no notice for the added board port $n"
+      bad=1
+    fi
+  done
+  if grep -q "will not compile" shellgen.log; then
+    grep "will not compile" shellgen.log
+    bad=1
+  fi
+  return $bad
+}
+
 # legal <board> <name> <port or marker>...: the design's wrapper must be
-# legal VHDL.
+# legal VHDL. Markers as for check_markers, and =x for a board port x that
+# the builder must add.
 legal() {
   local board=$1 name=$2 arg
   shift 2
-  local dir="$SCRATCH/$name" ports=() markers=()
+  local dir="$SCRATCH/$name" ports=() markers=() added=()
   for arg in "$@"; do
     case "$arg" in
       [+-]*) markers+=("$arg") ;;
+      =*) added+=("${arg:1}") ;;
       *) ports+=("$arg") ;;
     esac
   done
   mkdir -p "$dir"
   if (cd "$dir" && write_design "$name" "${ports[@]}" && run_shellgen "$board" "$name" &&
-      check_markers "${name}_top.vhd" "${markers[@]}" && analyse_legal "$name"); then
+      check_markers "${name}_top.vhd" "${markers[@]}" && check_notices "${added[@]}" &&
+      analyse_legal "$name"); then
     echo "ok   $name (board type $board)"
   else
     fail "$name (board type $board): wrapper in $dir/${name}_top.vhd"
@@ -253,18 +277,31 @@ complete_wrapper() {
   fi
 }
 
-# expect_illegal <check> <board> <name> "<expected>" [--no-design | <port>...]:
-# the builder writes a complete wrapper for the design (or for a run without
-# a design file), GHDL rejects it, and <check> <name> "<expected>" accepts
-# GHDL's diagnostics.
+# Each design port named must have been warned about, before GHDL saw the
+# wrapper.
+warned() {
+  local n bad=0
+  for n in $1; do
+    if ! grep -qiE "^Warning: (Design|Wrapper) port $n .*will not compile" shellgen.log; then
+      echo "no warning that $n keeps the wrapper from compiling"
+      bad=1
+    fi
+  done
+  return $bad
+}
+
+# expect_illegal <check> <board> <name> "<expected>" "<warned>" <port>...:
+# the builder writes a complete wrapper for the design with a warning for
+# each port of <warned>, GHDL rejects it, and <check> <name> "<expected>"
+# accepts GHDL's diagnostics.
 expect_illegal() {
-  local check=$1 board=$2 name=$3 expected=$4
-  shift 4
+  local check=$1 board=$2 name=$3 expected=$4 warn=$5
+  shift 5
   local dir="$SCRATCH/$name"
   mkdir -p "$dir"
-  if (cd "$dir" && { [ "${1:-}" = --no-design ] || write_design "$name" "$@"; } &&
-      run_shellgen "$board" "$name" && complete_wrapper "${name}_top.vhd" &&
-      analyse_illegal "$name" && "$check" "$name" "$expected"); then
+  if (cd "$dir" && write_design "$name" "$@" && run_shellgen "$board" "$name" &&
+      complete_wrapper "${name}_top.vhd" && warned "$warn" && analyse_illegal "$name" &&
+      "$check" "$name" "$expected"); then
     echo "ok   $name (board type $board): $check $expected"
   else
     echo "shellgen said:"
@@ -325,36 +362,13 @@ message() {
   }
 }
 
-undeclared() { expect_illegal undeclared_names "$@"; }
-redeclared() { expect_illegal names_declared_twice "$@"; }
+# The expected names are also the ones warned about.
+undeclared() { expect_illegal undeclared_names "$1" "$2" "$3" "$3" "${@:4}"; }
+redeclared() { expect_illegal names_declared_twice "$1" "$2" "$3" "$3" "${@:4}"; }
+# rejected <board> <name> "<message>" <warned port> <port>...
 rejected() { expect_illegal message "$@"; }
-missing_design() { expect_illegal undeclared_names "$1" "$2" "$3" --no-design; }
 
 illegal() {
-  local b base
-  # lreset_l is read by "rst <= not lreset_l;" on every board type.
-  for b in 0 1 2 3 4 5 6; do
-    base="clk:in ce:in"
-    [ $b -ne 6 ] && base+=" lclk:in"
-    case $b in 0 | 3 | 4) base+=" la:in:24" ;; esac
-    undeclared $b "b${b}_no_lreset_l" "lreset_l" $base
-  done
-  # lclk is read by "usr_lclk <= lclk;" on board types 0 to 5 (a signal on 6).
-  for b in 0 1 2 3 4 5; do
-    base="clk:in lreset_l:in"
-    case $b in 0 | 3 | 4) base+=" la:in:24" ;; esac
-    undeclared $b "b${b}_no_lclk" "lclk" $base
-  done
-  # la is read by "la24 <= la & "00";" on board types 0, 3 and 4.
-  for b in 0 3 4; do
-    undeclared $b "b${b}_no_la" "la" clk:in lclk:in lreset_l:in
-  done
-  undeclared 0 b0_no_fixed_ports "lreset_l lclk la" clk:in ce:in gateway_in:in:8
-  # A design without ports, or without its entity file, reads none of them.
-  undeclared 1 b1_no_ports "lreset_l lclk"
-  undeclared 6 b6_no_ports "lreset_l"
-  missing_design 0 b0_no_design_file "lreset_l lclk la"
-
   # Internal signals of a bank that is not in use.
   local names
   names="ddr_clk90 ddr_clk180 ddr_clk270 ddr_rclk90 ddr_rclk270"
@@ -406,7 +420,6 @@ illegal() {
   # written CE, or clk with a space before its colon, is an external port
   # that VHDL reads as the wrapper's own ce or clk.
   redeclared 2 b2_upper_case "ce" clk:in lclk:in lreset_l:in CE:in
-  redeclared 1 b1_space_before_colon "clk" clk~:in lclk:in lreset_l:in
   # A port named like a tri-state port beside a member of its triple, and a
   # user tri-state port named like a board clock the wrapper adds.
   redeclared 0 b0_ld_and_triple "ld" clk:in lclk:in lreset_l:in la:in:24 ld:in:32 ld_o:out:32
@@ -416,16 +429,100 @@ illegal() {
   # A claimed board port keeps the board's width and mode, whatever the
   # design declares. (An input formal on an output port is VHDL-93's error;
   # VHDL-2008 lets output ports be read.)
-  rejected 0 b0_la_width "actual constraints don't match formal ones" clk:in lclk:in \
+  rejected 0 b0_la_width "actual constraints don't match formal ones" la clk:in lclk:in \
     lreset_l:in la:in:22
-  rejected 1 b1_ra0_width "actual constraints don't match formal ones" clk:in lclk:in \
+  rejected 1 b1_ra0_width "actual constraints don't match formal ones" ra0 clk:in lclk:in \
     lreset_l:in ra0:out:16
   rejected 2 b2_output_as_input \
-    'cannot associate in signal interface "lbterm_l" with actual port of mode out' clk:in \
-    lclk:in lreset_l:in lbterm_l:in
+    'cannot associate in signal interface "lbterm_l" with actual port of mode out' lbterm_l \
+    clk:in lclk:in lreset_l:in lbterm_l:in
   rejected 5 b5_input_as_output \
-    'cannot associate out signal interface "lwrite" with actual port of mode in' clk:in \
+    'cannot associate out signal interface "lwrite" with actual port of mode in' lwrite clk:in \
     lclk:in lreset_l:in lwrite:out
+  rejected 0 b0_tristate_member_width "actual constraints don't match formal ones" rd0_i \
+    clk:in lclk:in lreset_l:in la:in:24 rd0_o:out:32 rd0_i:in:16
+}
+
+# ---------------------------------------------------------------------------
+# The board ports the wrapper's own statements read: lreset_l on every board
+# type, lclk on 0 to 5, la on 0, 3 and 4. A design without them gets them
+# added, and its wrapper compiles.
+fixed_ports() {
+  local b added
+  for b in 0 1 2 3 4 5 6; do
+    added="=lreset_l"
+    [ $b -ne 6 ] && added+=" =lclk"
+    case $b in 0 | 3 | 4) added+=" =la" ;; esac
+    legal $b "b${b}_no_local_bus" clk:in ce:in gateway_in:in:8 gateway_out:out $added
+    legal $b "b${b}_no_ports" $added
+  done
+  legal 0 b0_only_la_missing clk:in lclk:in lreset_l:in =la +la24
+  # clk with a space before its colon is the internal signal clk.
+  legal 1 b1_space_before_colon clk~:in ce:in lclk:in lreset_l:in
+}
+
+# write_real_design <name>: <name>_cw.vhd in the form SysGen gives it:
+# helper entities first, no local bus, default values, a second clock pair,
+# a commented-out port, and legal spellings that SysGen itself does not use.
+write_real_design() {
+  local name=$1
+  cat >"${name}_cw.vhd" <<EOF
+library IEEE;
+use IEEE.std_logic_1164.all;
+
+entity xlclockdriver is
+  generic (period: integer := 2);
+  port (sysclk: in std_logic; sysce: in std_logic; clk: out std_logic; ce: out std_logic);
+end xlclockdriver;
+
+architecture behavior of xlclockdriver is
+begin
+  clk <= sysclk;
+  ce <= sysce;
+end behavior;
+
+library IEEE;
+use IEEE.std_logic_1164.all;
+
+  ENTITY ${name}_cw IS
+  port (ce: in std_logic := '1';
+    ce_clr: in std_logic := '0';
+    clk: in std_logic; -- clock period = 10.0 ns (100.0 Mhz)
+    gateway_in : in std_logic_vector (7 downto 0);
+    -- spare: out std_logic;
+    GATEWAY_OUT: OUT STD_LOGIC_VECTOR(7 DOWNTO 4);
+    bus_io:inout std_logic_vector(3 downto 0);
+    xps_ce: in std_logic := '1';
+	xps_clk: in std_logic
+  );
+end entity ${name}_cw;
+
+architecture structural of ${name}_cw is
+  signal internal: std_logic;
+begin
+  driver: entity work.xlclockdriver port map (sysclk => xps_clk, sysce => xps_ce, clk => internal);
+  GATEWAY_OUT <= gateway_in(3 downto 0);
+  bus_io <= (others => 'Z');
+end structural;
+EOF
+}
+
+real_form() {
+  local b name dir
+  for b in 0 1 2 3 4 5 6; do
+    name="b${b}_real_form"
+    dir="$SCRATCH/$name"
+    mkdir -p "$dir"
+    if (cd "$dir" && write_real_design "$name" && run_shellgen "$b" "$name" &&
+        check_notices lreset_l && check_markers "${name}_top.vhd" +sysgen_module0 &&
+        grep -qF "    GATEWAY_OUT : out std_logic_vector(7 downto 4);" "${name}_top.vhd" &&
+        grep -qF "    bus_io : inout std_logic_vector(3 downto 0);" "${name}_top.vhd" &&
+        ! grep -q "spare" "${name}_top.vhd" && analyse_legal "$name"); then
+      echo "ok   $name (board type $b)"
+    else
+      fail "$name (board type $b): wrapper in $dir/${name}_top.vhd"
+    fi
+  done
 }
 
 # Tri-state partners are the stem and exactly one of _o, _i, _t: x_input is
@@ -442,6 +539,8 @@ case "$group" in
   board[0-6]) "$group" ;;
   example) example ;;
   illegal) illegal ;;
+  fixed_ports) fixed_ports ;;
+  real_form) real_form ;;
   partner_prefix) partner_prefix ;;
   *) die "unknown group $group" ;;
 esac

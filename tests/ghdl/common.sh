@@ -43,7 +43,8 @@ mkdir -p "$SCRATCH"
 
 # Writes <name>_cw.vhd in the current folder: a design entity in SysGen's
 # form with a stub architecture. Ports are given as name:mode[:width], e.g.
-# clk:in or gateway_in:in:8; a "~" in the name is written as a space.
+# clk:in or gateway_in:in:8; a "~" in the name is written as a space. Without
+# ports the entity has no port clause.
 write_design() {
   local name=$1
   shift
@@ -53,7 +54,7 @@ write_design() {
     echo "use ieee.std_logic_1164.all;"
     echo
     echo "entity ${name}_cw is"
-    echo "  port ("
+    [ $n -gt 0 ] && echo "  port ("
     for port in "$@"; do
       k=$((k + 1))
       IFS=: read -r pname mode width <<<"$port"
@@ -67,7 +68,7 @@ write_design() {
       [ $k -eq $n ] && sep=""
       echo "    ${pname}: ${mode} ${type}${sep}"
     done
-    echo "  );"
+    [ $n -gt 0 ] && echo "  );"
     echo "end ${name}_cw;"
     echo
     echo "architecture stub of ${name}_cw is"
