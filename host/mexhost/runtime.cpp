@@ -319,6 +319,12 @@ mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classid, mxComplexi
   return track(newArray(classid, m, n, flag == mxCOMPLEX));
 }
 
+mxArray* mxCreateDoubleScalar(double value) {
+  mxArray* pa = track(newArray(mxDOUBLE_CLASS, 1, 1, false));
+  if (pa) *static_cast<double*>(pa->real) = value;
+  return pa;
+}
+
 mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n) {
   return track(newArray(mxLOGICAL_CLASS, m, n, false));
 }

@@ -9,7 +9,7 @@
 #include <map>
 #include <utility>
 
-#include "mexhost.h"
+#include "host_services.h"
 #include "simstruc.h"
 
 namespace simhost {
@@ -29,7 +29,7 @@ struct Node {
 
   // S-function blocks
   std::string sfunction;
-  std::shared_ptr<mexhost::MexFile> mex;
+  std::shared_ptr<MexLibrary> mex;
   std::vector<mxArray*> params;
   std::vector<const mxArray*> paramPointers;
   SimStruct S{};
@@ -94,7 +94,7 @@ struct Engine::Impl {
   std::vector<std::string> searchDirs;
   std::vector<std::unique_ptr<Node>> nodes;
   std::map<std::string, Node*> byName;
-  std::map<std::string, std::shared_ptr<mexhost::MexFile>> libraries;
+  std::map<std::string, std::shared_ptr<MexLibrary>> libraries;
   std::vector<Wire> wires;
   std::vector<RecorderEntry> recorders;
   std::vector<Node*> blocks;  // the S-function nodes, in model order
@@ -131,17 +131,17 @@ struct Engine::Impl {
     return node.outputStorage.data() + node.outputOffset[static_cast<std::size_t>(ref.port)];
   }
 
-  std::shared_ptr<mexhost::MexFile> load(const std::string& sfunction) {
+  std::shared_ptr<MexLibrary> load(const std::string& sfunction) {
     auto it = libraries.find(sfunction);
     if (it != libraries.end()) return it->second;
     for (const std::string& dir : searchDirs) {
       const std::string file =
           (dir.empty() ? std::string(".") : dir) + (dir.empty() || dir.back() != '/' ? "/" : "") +
-          sfunction + ".mexa64";
+          sfunction + host::mexSuffix();
       if (!isFile(file)) continue;
-      std::shared_ptr<mexhost::MexFile> mex;
+      std::shared_ptr<MexLibrary> mex;
       try {
-        mex = std::make_shared<mexhost::MexFile>(file);
+        mex = host::loadMex(file);
       } catch (const std::runtime_error& e) {
         throw ModelError(e.what());
       }
@@ -151,7 +151,7 @@ struct Engine::Impl {
     std::string where;
     for (const std::string& dir : searchDirs) where += (where.empty() ? "" : ", ") + dir;
     throw ModelError("cannot find S-function '" + sfunction + "' (" + sfunction +
-                     ".mexa64 in: " + where + ")");
+                     host::mexSuffix() + " in: " + where + ")");
   }
 
   // Hands the SimStruct to the block's mexFunction, which stores its callbacks.
@@ -167,22 +167,22 @@ struct Engine::Impl {
     node.S.sfcnParamsCount = static_cast<int_T>(node.params.size());
     node.S.sfcnParams = node.paramPointers.data();
 
-    mexhost::CallResult result;
-    try {
-      result = mexhost::runCall([&] {
-        const uint64_t address = reinterpret_cast<uintptr_t>(&node.S);
-        mxArray* pointer = mxCreateNumericMatrix(1, 1, mxUINT64_CLASS, mxREAL);
-        std::memcpy(mxGetData(pointer), &address, sizeof address);
-        const mxArray* prhs[2] = {mexhost::createString(SS_REGISTER_REQUEST), pointer};
-        mxArray* plhs[1] = {nullptr};
-        node.mex->entry()(0, plhs, 2, prhs);
-      });
-    } catch (const std::exception& e) {
-      result = {false, e.what()};
+    std::string error;
+    {
+      mxArray* pointer = mxCreateNumericMatrix(1, 1, mxUINT64_CLASS, mxREAL);
+      mxArray* request = mxCreateString(SS_REGISTER_REQUEST);
+      const uint64_t address = reinterpret_cast<uintptr_t>(&node.S);
+      std::memcpy(mxGetData(pointer), &address, sizeof address);
+      const mxArray* prhs[2] = {request, pointer};
+      mxArray* plhs[1] = {nullptr};
+      Node* self = &node;
+      invokeRaw([&] { self->mex->entry()(0, plhs, 2, prhs); }, error);
+      mxDestroyArray(pointer);
+      mxDestroyArray(request);
     }
-    if (!result.ok) {
+    if (!error.empty()) {
       throw ModelError("block '" + node.name + "': S-function '" + node.sfunction +
-                       "' failed to register: " + result.error);
+                       "' failed to register: " + error);
     }
     const ssCallbacks& cb = node.S.callbacks;
     if (!cb.mdlInitializeSizes || !cb.mdlInitializeSampleTimes || !cb.mdlOutputs ||
@@ -195,22 +195,28 @@ struct Engine::Impl {
   // Runs one callback of a block as a MEX call of its own. Returns false,
   // with the text in message, when the block set its error status or raised
   // a MATLAB error.
+  // Runs call in a callback frame. Returns false, with the text in message,
+  // when it raised a MATLAB error; other exceptions pass through.
+  template <typename Call>
+  static bool invokeRaw(Call&& call, std::string& message) {
+    try {
+      host::CallbackScope scope;
+      call();
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      message = host::matlabErrorText(error);
+      if (message.empty()) std::rethrow_exception(error);
+      return false;
+    }
+    return true;
+  }
+
+  // Runs one callback of a block. Returns false, with the text in message,
+  // when the block set its error status or raised a MATLAB error.
   template <typename Call>
   static bool invoke(Node& node, Call&& call, std::string& message) {
     node.S.errorStatus = nullptr;
-    try {
-      mexhost::CallScope scope;
-      call();
-    } catch (const mexhost::MexError& e) {
-      message = e.what();
-      return false;
-    } catch (const std::exception& e) {
-      message = std::string("unexpected C++ exception: ") + e.what();
-      return false;
-    } catch (...) {
-      message = "unexpected C++ exception";
-      return false;
-    }
+    if (!invokeRaw(call, message)) return false;
     if (node.S.errorStatus) {
       message = node.S.errorStatus;
       return false;

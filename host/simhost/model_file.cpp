@@ -12,7 +12,7 @@
 #include <toml++/toml.h>
 
 #include "csv_table.h"
-#include "mexhost.h"
+#include "host_services.h"
 #include "recorders.h"
 
 namespace simhost {
@@ -70,32 +70,44 @@ class Reader {
   // A dialog parameter: string -> char array, number -> double scalar,
   // { matlab = "literal", class = "uint32" } -> the literal, of that class.
   mxArray* parameter(const toml::node& node) const {
-    if (const auto* s = node.as_string()) return mexhost::createString(s->get());
-    if (const auto* i = node.as_integer()) return mexhost::createScalar(static_cast<double>(i->get()));
-    if (const auto* f = node.as_floating_point()) return mexhost::createScalar(f->get());
+    if (const auto* s = node.as_string()) return keep(text(s->get()));
+    if (const auto* i = node.as_integer()) return keep(mxCreateDoubleScalar(static_cast<double>(i->get())));
+    if (const auto* f = node.as_floating_point()) return keep(mxCreateDoubleScalar(f->get()));
     if (const auto* t = node.as_table()) {
       checkKeys(*t, {"matlab", "class"}, "a parameter table");
       const toml::node* literal = t->get("matlab");
       if (!literal || !literal->is_string()) fail(&node, "a parameter table needs matlab = \"<literal>\"");
-      std::vector<mxArray*> values;
+      mxArray* value = nullptr;
       try {
-        values = mexhost::parseArguments(literal->as_string()->get());
+        value = host::literal(literal->as_string()->get());
       } catch (const std::invalid_argument& e) {
         fail(literal, e.what());
       }
-      if (values.size() != 1) {
-        mexhost::destroyArrays(values);
-        fail(literal, "matlab = \"...\" must hold exactly one value");
-      }
       if (const toml::node* cls = t->get("class")) {
         if (!cls->is_string()) fail(cls, "'class' must be a string");
-        mxArray* converted = convert(values[0], cls->as_string()->get(), cls);
-        mxDestroyArray(values[0]);
-        return converted;
+        mxArray* converted = convert(value, cls->as_string()->get(), cls);
+        mxDestroyArray(value);
+        return keep(converted);
       }
-      return values[0];
+      return keep(value);
     }
     fail(&node, "a parameter must be a string, a number or { matlab = \"...\" }");
+  }
+
+  // A char row of the text ('' for an empty one, 0x0 as MATLAB makes it).
+  static mxArray* text(const std::string& s) {
+    if (s.empty()) {
+      const mwSize none[2] = {0, 0};
+      return mxCreateCharArray(2, none);
+    }
+    return mxCreateString(s.c_str());
+  }
+
+  // Dialog parameters live as long as the model.
+  static mxArray* keep(mxArray* pa) {
+    if (!pa) throw ModelError("out of memory");
+    mexMakeArrayPersistent(pa);
+    return pa;
   }
 
   // The numeric literal pa as an array of the named class, with MATLAB's
@@ -245,7 +257,7 @@ Model loadModel(const std::string& path, const std::vector<std::string>& searchD
         try {
           for (const toml::node& value : *list) params.push_back(reader.parameter(value));
         } catch (...) {
-          mexhost::destroyArrays(params);
+          for (mxArray* pa : params) mxDestroyArray(pa);
           throw;
         }
       }

@@ -1,0 +1,61 @@
+// What the engine needs from the MEX host it runs in, beyond the mx/mex API:
+// loading MEX files, the frame around each callback, MATLAB literals and the
+// workspace's MAT files. The project's runtime (host_mexhost.cpp) is one
+// implementation; a MATLAB-compatible host running the engine as a MEX
+// function is another.
+#ifndef VELKOR_HOST_SIMHOST_HOST_SERVICES_H
+#define VELKOR_HOST_SIMHOST_HOST_SERVICES_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mex.h"
+
+namespace simhost {
+
+using MexEntry = void (*)(int, mxArray**, int, const mxArray**);
+
+// A loaded MEX file; it stays loaded while this lives.
+class MexLibrary {
+ public:
+  virtual ~MexLibrary() = default;
+  virtual MexEntry entry() const = 0;
+};
+
+namespace host {
+
+// File name suffix of MEX files on this host, e.g. ".mexa64".
+const char* mexSuffix();
+
+// Loads the MEX file at path; throws std::runtime_error saying why not.
+std::unique_ptr<MexLibrary> loadMex(const std::string& path);
+
+// Lives around each block callback: what the callback allocated and did not
+// make persistent is released when it ends (where the host can).
+class CallbackScope {
+ public:
+  CallbackScope();
+  ~CallbackScope();
+  CallbackScope(const CallbackScope&) = delete;
+  CallbackScope& operator=(const CallbackScope&) = delete;
+};
+
+// The text of a MATLAB error caught as a C++ exception from a callback, or
+// "" when the exception is not a MATLAB error of this host (then rethrown).
+std::string matlabErrorText(const std::exception_ptr& error);
+
+// One MATLAB literal ("[8 16]", "'text'", "uint32(5)" where the host reads
+// it); throws std::invalid_argument for malformed text.
+mxArray* literal(const std::string& text);
+
+// Moves variables of a MAT file into the base workspace; returns notices of
+// variables skipped. Throws std::runtime_error.
+std::vector<std::string> loadWorkspace(const std::string& path);
+// Saves the base workspace; throws std::runtime_error.
+void saveWorkspace(const std::string& path);
+
+}  // namespace host
+}  // namespace simhost
+
+#endif
