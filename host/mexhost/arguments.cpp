@@ -1,4 +1,5 @@
 // MATLAB literal parsing for call arguments.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -174,12 +175,40 @@ class Parser {
     if (ptr != last) fail("number expected");
     if (ec == std::errc::result_out_of_range) {
       // Overflow reads as Inf and underflow as 0, as in MATLAB.
-      const std::string literal(first, last);
-      const size_t e = literal.find_first_of("eE");
-      const bool underflow = e != std::string::npos && literal[e + 1] == '-';
-      v = underflow ? 0.0 : std::numeric_limits<double>::infinity();
+      v = decimalExponent(first, last) < 0 ? 0.0 : std::numeric_limits<double>::infinity();
     }
     return negative ? -v : v;
+  }
+
+  // The power of ten of the literal's first significant digit: 0.001 gives
+  // -3, 1.5e2 gives 2. Only its sign matters, so large exponents are capped.
+  static long decimalExponent(const char* first, const char* last) {
+    long exponent = 0;
+    const char* e = std::find_if(first, last, [](char c) { return c == 'e' || c == 'E'; });
+    if (e != last) {
+      const char* p = e + 1;
+      const bool minus = p < last && *p == '-';
+      if (p < last && (*p == '+' || *p == '-')) ++p;
+      for (; p < last && exponent < 1000000; ++p) exponent = exponent * 10 + (*p - '0');
+      if (minus) exponent = -exponent;
+    }
+    long integerDigits = 0;  // significant digits before the point
+    long zerosAfterPoint = 0;
+    bool point = false;
+    for (const char* p = first; p < e; ++p) {
+      if (*p == '.') {
+        point = true;
+      } else if (!point) {
+        if (integerDigits > 0 || *p != '0') ++integerDigits;
+      } else if (integerDigits > 0) {
+        break;
+      } else if (*p == '0') {
+        ++zerosAfterPoint;
+      } else {
+        return exponent - zerosAfterPoint - 1;
+      }
+    }
+    return integerDigits > 0 ? exponent + integerDigits - 1 : exponent;
   }
 
   const std::string& text_;

@@ -1,7 +1,9 @@
 // mexrun: calls a MEX function from the shell as MATLAB's command window would.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -24,7 +26,8 @@ const char kUsage[] =
     "\n"
     "A NAME containing '/' or ending in .mexa64 is the path of the MEX file.\n"
     "Exit status: 0 on success, 1 if the function raised an error, 2 for usage\n"
-    "errors and MEX files that cannot be found or loaded.\n";
+    "errors, MEX files that cannot be found or loaded, and output that cannot be\n"
+    "written.\n";
 
 int usageError(const std::string& what) {
   std::fprintf(stderr, "mexrun: %s\nTry 'mexrun --help'.\n", what.c_str());
@@ -71,7 +74,7 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (arg == "-p") {
-      if (i + 1 >= argc) return usageError("option -p needs a directory");
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return usageError("option -p needs a directory");
       dirs.push_back(argv[++i]);
     } else if (arg == "--") {
       for (++i; i < argc; ++i) call.push_back(argv[i]);
@@ -141,10 +144,15 @@ int main(int argc, char** argv) {
         mexhost::callMexFunction(mex->entry(), 0, plhs, static_cast<int>(prhs.size()), prhs.data());
   } catch (const std::exception& e) {
     result = {false, std::string("unexpected C++ exception: ") + e.what()};
+  } catch (...) {
+    result = {false, "unexpected C++ exception"};
   }
   mxDestroyArray(plhs[0]);
   mexhost::destroyArrays(args);
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "mexrun: cannot write the output: %s\n", std::strerror(errno));
+    return 2;
+  }
   if (!result.ok) {
     std::fprintf(stderr, "Error using %s\n%s\n", mex->name().c_str(), result.error.c_str());
     return 1;

@@ -31,10 +31,12 @@ std::string dirOf(const std::string& path) {
   return path.substr(0, path.rfind('/'));
 }
 
-Outcome mexrun(const std::vector<std::string>& args, const std::string& cwd = testing::TempDir()) {
+// stdoutPath, when given, receives mexrun's standard output instead.
+Outcome mexrun(const std::vector<std::string>& args, const std::string& cwd = testing::TempDir(),
+               const std::string& stdoutPath = "") {
   // Per process: CTest runs the test cases in parallel.
   const std::string stem = testing::TempDir() + "mexrun." + std::to_string(getpid());
-  const std::string out = stem + ".out";
+  const std::string out = stdoutPath.empty() ? stem + ".out" : stdoutPath;
   const std::string err = stem + ".err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -52,8 +54,9 @@ Outcome mexrun(const std::vector<std::string>& args, const std::string& cwd = te
   if (rc != 0) return {-1, "", "spawn failed"};
   int status = 0;
   waitpid(pid, &status, 0);
-  Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-  unlink(out.c_str());
+  Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                  stdoutPath.empty() ? slurp(out) : "", slurp(err)};
+  if (stdoutPath.empty()) unlink(out.c_str());
   unlink(err.c_str());
   return outcome;
 }
@@ -90,6 +93,18 @@ TEST(Mexrun, CallsShowOutputWarningsAndErrorsAsTheCommandWindow) {
        1,
        "",
        "Error using mexhost_probe\nprobe: action expected\n"},
+      // Anything a MEX file throws ends the call, not the runner.
+      {{"-p", kProbeDir, "mexhost_probe('throw')"},
+       1,
+       "",
+       "Error using mexhost_probe\nunexpected C++ exception\n"},
+      // Literals beyond the range of a double: overflow is Inf, underflow 0.
+      {{"-p", kProbeDir,
+        "mexhost_probe('args', 0." + std::string(400, '0') + "1, 1" + std::string(400, '0') +
+            ", -0.0000" + std::string(400, '0') + "5e3, 1" + std::string(400, '0') + "e-800)"},
+       0,
+       "4\ndouble 1x1 0\ndouble 1x1 inf\ndouble 1x1 -0\ndouble 1x1 0\n",
+       ""},
   };
   for (const RunCase& c : cases) {
     const Outcome r = mexrun(c.args);
@@ -115,6 +130,7 @@ TEST(Mexrun, UsageErrorsAndMissingFilesExitWith2) {
       {"-p", kProbeDir, "mexhost_probe('args', [1 2)"},
       {"-p", kProbeDir, "mexhost_probe", "'args'", "2, 3"},
       {"-p", kProbeDir, "mexhost_probe('args'", "2"},
+      {"-p", "", "mexhost_probe('count')"},  // not the root folder
       {testing::TempDir() + "missing.mexa64"},
   };
   for (const std::vector<std::string>& args : cases) {
@@ -127,6 +143,13 @@ TEST(Mexrun, UsageErrorsAndMissingFilesExitWith2) {
   const Outcome help = mexrun({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: mexrun [-p DIR]... CALL\n", 0), 0u) << help.out;
+}
+
+TEST(Mexrun, OutputThatCannotBeWrittenIsAFailure) {
+  const Outcome r = mexrun({"-p", kProbeDir, "mexhost_probe('count')"}, testing::TempDir(),
+                           "/dev/full");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "mexrun: cannot write the output: No space left on device\n");
 }
 
 }  // namespace

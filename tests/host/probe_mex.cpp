@@ -64,6 +64,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   } else if (std::strcmp(action, "args") == 0) {
     mexPrintf("%d\n", nrhs - 1);
     for (int i = 1; i < nrhs; ++i) describe(prhs[i]);
+  } else if (std::strcmp(action, "throw") == 0) {
+    throw 42;  // not a std::exception
   } else {
     mexErrMsgTxt("probe: unknown action");
   }
