@@ -104,7 +104,6 @@ class Reader {
     f.status = word(*st, where + " status");
     if (f.status == VELKOR2_SUCCESS) fail(where + " status must not be 0 (success)");
     if (const auto* n = t.get("text")) f.text = text(*n, where + " text");
-    if (f.text.empty()) f.text = "injected fault";
     return f;
   }
 

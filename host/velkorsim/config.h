@@ -16,6 +16,7 @@
 //   count = 1                    # for this many calls; 0: every call from then on
 //   status = 0x9001              # the status returned (not 0)
 //   text = "bus parity error"    # what VELKOR2_GetStatusString returns for it
+//                                # (default: the driver's own text for status)
 //
 // Paths are relative to the configuration file's folder. Without the variable
 // there is one card of model 10 with the adder design and no log.

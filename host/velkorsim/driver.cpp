@@ -110,7 +110,7 @@ class Driver {
     for (const FaultConfig& f : config_.faults) {
       for (int fn = 0; fn < FnCount; ++fn)
         if (f.function == kFunctionNames[fn]) faults_[fn].push_back(&f);
-      faultTexts_.emplace(f.status, f.text);
+      if (!f.text.empty()) faultTexts_.emplace(f.status, f.text);
     }
   }
 
