@@ -173,6 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"toml_syntax", "[[block]\n", "simrun: m.toml:2: Error while parsing table header: expected ']', saw '\\n'\n"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return info.param.name; });
 
+TEST_F(Simrun, MemoryNotMadePersistentIsGoneWhenTheCallbackReturns) {
+  write("m.toml", "steps = 1\n[[block]]\nname = \"f\"\nsfunction = \"forgetful_block\"\n");
+  const RunOutput r = simrun("m.toml");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("mxFree: not a live block from mxMalloc/mxCalloc"), std::string::npos) << r.err;
+}
+
 TEST_F(Simrun, TableSourceDrivesRowKAtStepKAndHoldsItsLastRow) {
   write("in.csv", "# stimulus\naddr,data\n1,0x10\n2, 32\n");
   write("m.toml",
