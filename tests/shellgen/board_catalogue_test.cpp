@@ -105,6 +105,15 @@ const std::vector<std::string> kInternal01 = {
     "clk",        "ce",          "ce_clr",    "ddr_clk90",     "ddr_clk180", "ddr_clk270",
     "ddr_rclk90", "ddr_rclk270", "sstep_clk", "sstep_clk_sel", "usr_lclk",   "usr_mclk"};
 
+// prefix, k and suffix, e.g. "r3_clk". Built with append(): GCC 12 misreports
+// "literal" + std::string chains as overlapping copies (-Wrestrict) when
+// optimising.
+std::string numbered(const char* prefix, int k, const char* suffix = "") {
+  std::string name(prefix);
+  name.append(std::to_string(k)).append(suffix);
+  return name;
+}
+
 Layout expectedLayout(int board) {
   switch (board) {
     case 0:
@@ -122,7 +131,7 @@ Layout expectedLayout(int board) {
                                         "ddr1_clk180", "ddr1_clk270", "ddr1_rst", "ddr2_clk90",
                                         "ddr2_clk180", "ddr2_clk270", "ddr2_rst"};
       for (int k = 0; k < 4; ++k) {
-        std::string r = "r" + std::to_string(k);
+        std::string r = numbered("r", k);
         names.insert(names.end(), {r + "_clk90", r + "_clk180", r + "_clk270", r + "_rst"});
       }
       names.insert(names.end(), {"sstep_clk", "sstep_clk_sel", "usr_lclk", "usr_mclk", "r0_clk0",
@@ -134,7 +143,7 @@ Layout expectedLayout(int board) {
       int banks = board == 3 ? 6 : 4;
       std::vector<std::string> names = {"clk",           "ce",       "ce_clr",  "sstep_clk",
                                         "sstep_clk_sel", "usr_lclk", "usr_mclk"};
-      for (int k = 0; k < banks; ++k) names.push_back("r" + std::to_string(k) + "_clk");
+      for (int k = 0; k < banks; ++k) names.push_back(numbered("r", k, "_clk"));
       return {Rows{out("ramclko", banks), in("ramclki", banks)} + ssrams(banks, 21, 32, 8),
               bus32({in("mclk_p", 0), in("mclk_n", 0)}), internal(names)};
     }
@@ -142,7 +151,7 @@ Layout expectedLayout(int board) {
       std::vector<std::string> names = {"clk",       "ce",        "ce_clr", "r0_clk90",
                                         "r0_clk180", "r0_clk270", "r0_rst"};
       for (int k = 0; k < 4; ++k) {
-        std::string b = "b" + std::to_string(k);
+        std::string b = numbered("b", k);
         names.insert(names.end(), {b + "_clk90", b + "_clk180", b + "_clk270", b + "_rst"});
       }
       names.insert(names.end(), {"sstep_clk", "sstep_clk_sel", "usr_lclk", "usr_mclk"});
@@ -474,12 +483,20 @@ struct RunResult {
   std::string output;
 };
 
+// Appends word in single quotes; append() rather than operator+ chains, which
+// GCC 12 misreports as overlapping copies (-Wrestrict) when optimising.
+void appendQuoted(std::string& command, const std::string& word) {
+  command.append(command.empty() ? "'" : " '").append(word).append("'");
+}
+
 RunResult runCatalogueGen(const std::filesystem::path& board0,
                           const std::filesystem::path& target) {
-  std::string command =
-      "'" + catalogueGenPath().string() + "' '" + target.string() + "' '" + board0.string() + "'";
-  for (int b = 1; b < kBoardTypeCount; ++b) command += " '" + boardFile(b) + "'";
-  command += " 2>&1";
+  std::string command;
+  appendQuoted(command, catalogueGenPath().string());
+  appendQuoted(command, target.string());
+  appendQuoted(command, board0.string());
+  for (int b = 1; b < kBoardTypeCount; ++b) appendQuoted(command, boardFile(b));
+  command.append(" 2>&1");
   RunResult result{-1, {}};
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;

@@ -243,7 +243,9 @@ TEST_F(ReadDesignEntity, RefusesVectorsWiderThanTheWrapperPlaces) {
               entityText("d_cw", std::string("    wide: in std_logic_vector(") + c.range + ");\n"));
     char detail[256] = "";
     EXPECT_EQ(readDesignEntityFile("d_cw", detail, sizeof detail), c.result) << c.range;
-    if (c.result == ReadEntityTooWide) EXPECT_STREQ(detail, "wide");
+    if (c.result == ReadEntityTooWide) {
+      EXPECT_STREQ(detail, "wide");
+    }
   }
 }
 
