@@ -359,6 +359,23 @@ bool setUpClocks(SimStruct* S, VELKOR2_HANDLE handle, uint32_T model, double mhz
 
 // --- Step exchange -------------------------------------------------------------
 
+// 2^n for n = 0 ... 64: widths and binary points are checked at start to lie
+// within 0 ... 53, so the step exchange never calls into libm for these.
+struct PowersOfTwo {
+  double value[65];
+  double inverse[65];  // exact: dividing by 2^n and multiplying by 2^-n agree
+  PowersOfTwo() {
+    double v = 1.0;
+    for (int n = 0; n <= 64; ++n, v *= 2.0) {
+      value[n] = v;
+      inverse[n] = 1.0 / v;
+    }
+  }
+};
+const PowersOfTwo kPow2;
+
+double pow2(int_T n) { return n >= 0 && n <= 64 ? kPow2.value[n] : std::ldexp(1.0, n); }
+
 // Words of a port in the data window.
 int_T wordsOf(int_T type, int_T width) {
   if (type == TypeBoolean) return 1;
@@ -563,8 +580,8 @@ static void mdlOutputs(SimStruct* S, int_T tid) {
     if (type == TypeBoolean) {
       y = u != 0.0 ? 1.0 : 0.0;
     } else {
-      if (type == TypeSigned && u >= std::ldexp(1.0, width - 1)) u -= std::ldexp(1.0, width);
-      y = u / std::ldexp(1.0, point);
+      if (type == TypeSigned && u >= pow2(width - 1)) u -= pow2(width);
+      y = point >= 0 && point <= 64 ? u * kPow2.inverse[point] : u / pow2(point);
     }
     ssGetOutputPortRealSignal(S, k)[0] = y;
   }
@@ -595,8 +612,8 @@ static void mdlUpdate(SimStruct* S, int_T tid) {
       continue;
     }
     const int_T n = wordsOf(type, width);
-    double v = value * std::ldexp(1.0, point);
-    if (type == TypeSigned && v < 0.0) v += std::ldexp(1.0, width);
+    double v = value * pow2(point);
+    if (type == TypeSigned && v < 0.0) v += pow2(width);
     for (int_T i = 0; i < n; ++i) {
       double t = v;
       if (v > 4294967295.0 || v < -4294967296.0) t = std::fmod(v, 4294967296.0);
