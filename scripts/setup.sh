@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ make cmake pkg-config libgtest-dev libbenchmark-dev libtomlplusplus-dev libmatio-dev ghdl)
+packages=(g++ make cmake pkg-config libgtest-dev libbenchmark-dev libtomlplusplus-dev libmatio-dev ghdl
+  clang libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -18,5 +19,6 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELKOR_WERROR="${VELKOR_WERROR:-OFF}" >/dev/null
 cmake --build build -j"$(nproc)"

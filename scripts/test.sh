@@ -2,5 +2,8 @@
 # Builds the kit and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+VELKOR_WERROR=ON scripts/setup.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+# The whole suite again under ASan and UBSan, then bounded fuzzing.
+scripts/sanitize.sh
+scripts/fuzz.sh

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang into build-fuzz, runs the kept crash
+# inputs of fuzz/regressions, then fuzzes each target for FUZZ_SECONDS
+# (default 30) from seed corpora taken from the examples and the tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+seconds=${FUZZ_SECONDS:-30}
+targets=(entity_reader location_import shellgen_run)
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELKOR_BUILD_FUZZ=ON -DVELKOR_SANITIZE=address,undefined -DVELKOR_BUILD_TESTS=OFF \
+  -DVELKOR_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
+ctest --test-dir build-fuzz -R '^fuzz\.' --output-on-failure
+
+# Seeds: the entity and constraint files of the examples and the tests; a
+# whole run takes a board type byte, an entity, "\n%%\n" and a constraint file.
+corpus=$root/build-fuzz/corpus
+rm -rf "$corpus"
+mkdir -p "$corpus"/{entity_reader,location_import,shellgen_run} "$root/build-fuzz/artifacts"
+mapfile -t entities < <(find examples tests -name '*.vhd' -size -64k | sort)
+mapfile -t constraints < <(find examples tests -name '*.xcf' -size -64k | sort)
+cp "${entities[@]}" "$corpus/entity_reader/"
+cp "${constraints[@]}" "$corpus/location_import/"
+board=0
+for entity in "${entities[@]}"; do
+  for constraint in "${constraints[@]}"; do
+    board=$(((board + 1) % 7))
+    {
+      printf "\\$(printf '%03o' "$board")"
+      cat "$entity"
+      printf '\n%%%%\n'
+      cat "$constraint"
+    } >"$corpus/shellgen_run/$(basename "$entity")-$(basename "$constraint")-$board"
+  done
+done
+
+for target in "${targets[@]}"; do
+  echo "== fuzzing $target for $seconds s"
+  if ! "$root/build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$root/build-fuzz/artifacts/$target-" \
+      "$corpus/$target" "$root/fuzz/regressions/$target"; then
+    echo "FAIL: $target found a crash; keep the input from build-fuzz/artifacts in"
+    echo "      fuzz/regressions/$target/ and fix it"
+    exit 1
+  fi
+done
