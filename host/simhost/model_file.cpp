@@ -184,7 +184,9 @@ class Reader {
     if (!node) return nullptr;
     const toml::array* list = node->as_array();
     if (!list || !list->is_array_of_tables()) {
-      fail(node, "'" + std::string(key) + "' must be written [[" + key + "]]");
+      std::string what = "'";  // built by appending: GCC 12 warns falsely on a + chain here
+      what.append(key).append("' must be written [[").append(key).append("]]");
+      fail(node, what);
     }
     return list;
   }
