@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "board_catalogue.h"
@@ -35,6 +36,7 @@ bool haveEntityName = false;
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
   mexErrMsgTxt(message);
+  std::abort();  // not reached: mexErrMsgTxt ends the call
 }
 
 bool isNumber(const mxArray* argument) {
@@ -42,10 +44,10 @@ bool isNumber(const mxArray* argument) {
 }
 
 int readBoardType(const mxArray* argument) {
-  if (!isNumber(argument)) mexErrMsgTxt("Board type must be a number from 0 to 6");
+  if (!isNumber(argument)) fail("%s", "Board type must be a number from 0 to 6");
   const double value = mxGetScalar(argument);
   // Truncation toward zero must land on 0..6; NaN fails both comparisons.
-  if (!(value > -1.0 && value < kBoardTypeCount)) mexErrMsgTxt("Unsupported board type");
+  if (!(value > -1.0 && value < kBoardTypeCount)) fail("%s", "Unsupported board type");
   return static_cast<int>(value);
 }
 
@@ -69,9 +71,9 @@ bool isVhdlIdentifier(const char* name) {
 // The file names are built from the entity name, so it must stay in the
 // current folder.
 void readEntityName(const mxArray* argument, char* name, std::size_t size) {
-  if (!mxIsChar(argument)) mexErrMsgTxt("Entity name must be a character array");
+  if (!mxIsChar(argument)) fail("%s", "Entity name must be a character array");
   if (mxGetM(argument) * mxGetN(argument) > static_cast<size_t>(kEntityNameMax)) {
-    mexErrMsgTxt("Entity name is longer than 124 characters");
+    fail("%s", "Entity name is longer than 124 characters");
   }
   mxGetString(argument, name, size);
   if (std::strpbrk(name, "/\\:") != nullptr || std::strstr(name, "..") != nullptr) {
@@ -81,10 +83,10 @@ void readEntityName(const mxArray* argument, char* name, std::size_t size) {
 }
 
 double readClockPeriod(const mxArray* argument) {
-  if (!isNumber(argument)) mexErrMsgTxt("Clock period must be a number (ns)");
+  if (!isNumber(argument)) fail("%s", "Clock period must be a number (ns)");
   const double period = mxGetScalar(argument);
   if (!(std::isfinite(period) && period > 0.0)) {
-    mexErrMsgTxt("Clock period must be a positive finite number (ns)");
+    fail("%s", "Clock period must be a positive finite number (ns)");
   }
   return period;
 }
@@ -132,7 +134,7 @@ void discardOutputs() {
 }  // namespace
 
 extern "C" void mexFunction(int /*nlhs*/, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs > 3) mexErrMsgTxt("Too many input arguments.");
+  if (nrhs > 3) fail("%s", "Too many input arguments.");
   const int boardType = nrhs >= 1 ? readBoardType(prhs[0]) : 0;
   char name[kEntityNameMax + 4];
   if (nrhs >= 2) {
@@ -140,7 +142,7 @@ extern "C" void mexFunction(int /*nlhs*/, mxArray* /*plhs*/[], int nrhs, const m
   } else if (haveEntityName) {
     std::memcpy(name, entityName, sizeof name);
   } else {
-    mexErrMsgTxt("No entity name given, and no earlier call gave one");
+    fail("%s", "No entity name given, and no earlier call gave one");
   }
   const double clockPeriod = nrhs >= 3 ? readClockPeriod(prhs[2]) : kDefaultClockPeriod;
 
