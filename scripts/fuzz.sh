@@ -2,23 +2,25 @@
 # Builds the libFuzzer targets with clang into build-fuzz, runs the kept crash
 # inputs of fuzz/regressions, then fuzzes each target for FUZZ_SECONDS
 # (default 30) from seed corpora taken from the examples and the tests.
+# FUZZ_BUILD_DIR changes the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+build=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-30}
 targets=(entity_reader location_import shellgen_run)
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELKOR_BUILD_FUZZ=ON -DVELKOR_SANITIZE=address,undefined -DVELKOR_BUILD_TESTS=OFF \
   -DVELKOR_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
-ctest --test-dir build-fuzz -R '^fuzz\.' --output-on-failure
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+ctest --test-dir "$build" -R '^fuzz\.' --output-on-failure
 
 # Seeds: the entity and constraint files of the examples and the tests; a
 # whole run takes a board type byte, an entity, "\n%%\n" and a constraint file.
-corpus=$root/build-fuzz/corpus
+corpus=$root/$build/corpus
 rm -rf "$corpus"
-mkdir -p "$corpus"/{entity_reader,location_import,shellgen_run} "$root/build-fuzz/artifacts"
+mkdir -p "$corpus"/{entity_reader,location_import,shellgen_run} "$root/$build/artifacts"
 mapfile -t entities < <(find examples tests -name '*.vhd' -size -64k | sort)
 mapfile -t constraints < <(find examples tests -name '*.xcf' -size -64k | sort)
 cp "${entities[@]}" "$corpus/entity_reader/"
@@ -38,11 +40,11 @@ done
 
 for target in "${targets[@]}"; do
   echo "== fuzzing $target for $seconds s"
-  if ! "$root/build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+  if ! "$root/$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$root/build-fuzz/artifacts/$target-" \
+      -artifact_prefix="$root/$build/artifacts/$target-" \
       "$corpus/$target" "$root/fuzz/regressions/$target"; then
-    echo "FAIL: $target found a crash; keep the input from build-fuzz/artifacts in"
+    echo "FAIL: $target found a crash; keep the input from $build/artifacts in"
     echo "      fuzz/regressions/$target/ and fix it"
     exit 1
   fi
