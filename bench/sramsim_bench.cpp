@@ -77,7 +77,9 @@ void checkSum(benchmark::State& state, uint32_t sum, const char* who) {
   if (g_referenceSum == 0) {
     g_referenceSum = sum;
   } else if (sum != g_referenceSum) {
-    state.SkipWithError((std::string(who) + " read data differ from the other models").c_str());
+    state.SkipWithError((std::string(who) + " read data differ from the other models: " +
+                         std::to_string(sum) + " against " + std::to_string(g_referenceSum))
+                            .c_str());
   }
 }
 
