@@ -24,3 +24,8 @@ function(add_sfunction name)
   target_include_directories(${name} PRIVATE ${VELKOR_SIMULINK_INCLUDE})
   target_compile_definitions(${name} PRIVATE MATLAB_MEX_FILE)
 endfunction()
+
+# Builds for the other MEX hosts from the same sources, and the install rules.
+include(${CMAKE_CURRENT_LIST_DIR}/Octave.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Matlab.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Install.cmake)

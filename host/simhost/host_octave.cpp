@@ -1,0 +1,161 @@
+// Host services inside GNU Octave, for the engine built as the Octave MEX
+// function simrun. Blocks are Octave MEX files; everything they allocate
+// belongs to the running simrun call, which Octave cleans up when it ends.
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <initializer_list>
+#include <stdexcept>
+
+#include <octave/quit.h>  // octave::execution_exception, what Octave's error() throws
+
+#include "host_services.h"
+
+namespace simhost {
+namespace {
+
+class Library : public MexLibrary {
+ public:
+  explicit Library(const std::string& path) {
+    // A bare file name would make dlopen search the library path.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) throw std::runtime_error("cannot load MEX file " + path + ": " + dlerror());
+    entry_ = reinterpret_cast<MexEntry>(dlsym(handle_, "mexFunction"));
+    if (!entry_) {
+      dlclose(handle_);
+      throw std::runtime_error("MEX file " + path + " has no mexFunction");
+    }
+  }
+  ~Library() override { dlclose(handle_); }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  MexEntry entry() const override { return entry_; }
+
+ private:
+  void* handle_ = nullptr;
+  MexEntry entry_ = nullptr;
+};
+
+// Octave prefixes the text of mexErrMsgTxt with the running MEX function's
+// name: while the engine runs, that is simrun, not the block.
+std::string withoutFunctionName(std::string text) {
+  const std::string prefix = std::string(mexFunctionName()) + ": ";
+  if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
+  return text;
+}
+
+// Runs an Octave function; its error comes back as a C++ exception of type E.
+template <typename E>
+void call(int nlhs, mxArray** plhs, std::initializer_list<const char*> args, const char* function,
+          const std::string& context) {
+  mxArray* argv[4] = {};
+  int argc = 0;
+  for (const char* arg : args) argv[argc++] = mxCreateString(arg);
+  std::string error;
+  try {
+    if (mexCallMATLAB(nlhs, plhs, argc, argv, function) != 0) error = "failed";
+  } catch (const octave::execution_exception& e) {
+    error = e.message();
+  }
+  for (int i = 0; i < argc; ++i) mxDestroyArray(argv[i]);
+  if (!error.empty()) throw E(context + ": " + error);
+}
+
+// text as an Octave single-quoted string literal.
+std::string quoted(const std::string& text) {
+  if (text.find_first_of("\n\r") != std::string::npos) {
+    throw std::runtime_error("file names with line breaks are not supported: " + text);
+  }
+  std::string out = "'";
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+namespace host {
+
+const char* mexSuffix() {
+  return ".mex";
+}
+
+std::unique_ptr<MexLibrary> loadMex(const std::string& path) {
+  return std::make_unique<Library>(path);
+}
+
+// Octave frees what a MEX call allocated when the call (simrun) ends.
+CallbackScope::CallbackScope() = default;
+CallbackScope::~CallbackScope() = default;
+
+std::string matlabErrorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const octave::execution_exception& e) {
+    // Octave's own try/catch reports an empty text as a space as well.
+    std::string text = withoutFunctionName(e.message());
+    return text.empty() ? std::string(" ") : text;
+  } catch (...) {
+  }
+  return {};
+}
+
+mxArray* literal(const std::string& text) {
+  mxArray* value = nullptr;
+  call<std::invalid_argument>(1, &value, {text.c_str()}, "eval", "\"" + text + "\"");
+  if (!value) throw std::invalid_argument("\"" + text + "\" gives no value");
+  return value;
+}
+
+std::vector<std::string> loadWorkspace(const std::string& path) {
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    throw std::runtime_error(path + ": cannot open as a MAT file: " + std::strerror(errno));
+  }
+  mxArray* contents = nullptr;
+  call<std::runtime_error>(1, &contents, {"-mat", path.c_str()}, "load", path);
+  std::vector<std::string> notices;
+  if (!contents || !mxIsStruct(contents)) {
+    if (contents) mxDestroyArray(contents);
+    throw std::runtime_error(path + ": cannot open as a MAT file");
+  }
+  const int fields = mxGetNumberOfFields(contents);
+  for (int i = 0; i < fields; ++i) {
+    const char* name = mxGetFieldNameByNumber(contents, i);
+    const mxArray* value = mxGetFieldByNumber(contents, 0, i);
+    if (!value || mexPutVariable("base", name, value) != 0) {
+      notices.push_back(path + ": variable " + name + " is skipped");
+    }
+  }
+  mxDestroyArray(contents);
+  return notices;
+}
+
+void saveWorkspace(const std::string& path) {
+  // Written beside the target and renamed over it, so that a failed save
+  // leaves an earlier file as it was.
+  const std::string partial = path + ".partial";
+  const std::string command = "save('-v7', " + quoted(partial) + ")";
+  try {
+    call<std::runtime_error>(0, nullptr, {"base", command.c_str()}, "evalin", path);
+  } catch (...) {
+    std::remove(partial.c_str());
+    throw;
+  }
+  if (std::rename(partial.c_str(), path.c_str()) != 0) {
+    const int why = errno;
+    std::remove(partial.c_str());
+    throw std::runtime_error(path + ": cannot replace the file: " + std::strerror(why));
+  }
+}
+
+}  // namespace host
+}  // namespace simhost
