@@ -14,7 +14,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELKOR_BUILD_FUZZ=ON -DVELKOR_SANITIZE=address,undefined -DVELKOR_BUILD_TESTS=OFF \
   -DVELKOR_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
-ctest --test-dir "$build" -R '^fuzz\.' --output-on-failure
+ctest --test-dir "$build/fuzz" -R '^fuzz\.' --no-tests=error --output-on-failure
 
 # Seeds: the entity and constraint files of the examples and the tests; a
 # whole run takes a board type byte, an entity, "\n%%\n" and a constraint file.
@@ -23,8 +23,9 @@ rm -rf "$corpus"
 mkdir -p "$corpus"/{entity_reader,location_import,shellgen_run} "$root/$build/artifacts"
 mapfile -t entities < <(find examples tests -name '*.vhd' -size -64k | sort)
 mapfile -t constraints < <(find examples tests -name '*.xcf' -size -64k | sort)
-cp "${entities[@]}" "$corpus/entity_reader/"
-cp "${constraints[@]}" "$corpus/location_import/"
+n=0
+for f in "${entities[@]}"; do cp "$f" "$corpus/entity_reader/$((n += 1))-$(basename "$f")"; done
+for f in "${constraints[@]}"; do cp "$f" "$corpus/location_import/$((n += 1))-$(basename "$f")"; done
 board=0
 for entity in "${entities[@]}"; do
   for constraint in "${constraints[@]}"; do
@@ -34,7 +35,7 @@ for entity in "${entities[@]}"; do
       cat "$entity"
       printf '\n%%%%\n'
       cat "$constraint"
-    } >"$corpus/shellgen_run/$(basename "$entity")-$(basename "$constraint")-$board"
+    } >"$corpus/shellgen_run/$((n += 1))-$(basename "$entity")-$(basename "$constraint")"
   done
 done
 
