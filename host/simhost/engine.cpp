@@ -99,6 +99,13 @@ struct Engine::Impl {
   std::vector<RecorderEntry> recorders;
   std::vector<Node*> blocks;  // the S-function nodes, in model order
   std::vector<double> ground;  // what unwired inputs read
+  struct TableDrive {
+    const double* values;
+    std::size_t rows;
+    std::size_t ports;
+    double* outputs;
+  };
+  std::vector<TableDrive> tables;
   bool compiled = false;
 
   Node& add(const std::string& name, NodeKind kind) {
@@ -192,23 +199,30 @@ struct Engine::Impl {
     }
   }
 
-  // Runs one callback of a block as a MEX call of its own. Returns false,
-  // with the text in message, when the block set its error status or raised
-  // a MATLAB error.
   // Runs call in a callback frame. Returns false, with the text in message,
-  // when it raised a MATLAB error; other exceptions pass through.
+  // when it raised a MATLAB error or another exception.
   template <typename Call>
   static bool invokeRaw(Call&& call, std::string& message) {
     try {
       host::CallbackScope scope;
       call();
     } catch (...) {
-      const std::exception_ptr error = std::current_exception();
-      message = host::matlabErrorText(error);
-      if (message.empty()) std::rethrow_exception(error);
+      message = describe(std::current_exception());
       return false;
     }
     return true;
+  }
+
+  static std::string describe(const std::exception_ptr& error) {
+    std::string text = host::matlabErrorText(error);
+    if (!text.empty()) return text;
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      return std::string("unexpected C++ exception: ") + e.what();
+    } catch (...) {
+    }
+    return "unexpected C++ exception";
   }
 
   // Runs one callback of a block. Returns false, with the text in message,
@@ -369,6 +383,12 @@ struct Engine::Impl {
         if (!input.signal) input.signal = ground.data();
       }
     }
+    tables.clear();
+    for (auto& node : nodes) {
+      if (node->kind != NodeKind::Table || node->tablePorts == 0) continue;
+      const std::size_t rows = node->values.size() / node->tablePorts;
+      if (rows) tables.push_back({node->values.data(), rows, node->tablePorts, node->outputStorage.data()});
+    }
     for (RecorderEntry& entry : recorders) {
       entry.sources.clear();
       for (const PortRef& ref : entry.signals) entry.sources.push_back(outputPointer(ref));
@@ -387,20 +407,16 @@ struct Engine::Impl {
       node->started = false;
       node->S.t = 0.0;
       node->S.errorStatus = nullptr;
+      if (node->kind == NodeKind::Constant) node->outputStorage = node->values;
     }
   }
 
-  void driveSources(long step) {
-    for (auto& node : nodes) {
-      if (node->kind == NodeKind::Constant) {
-        if (step == 0) node->outputStorage = node->values;
-      } else if (node->kind == NodeKind::Table) {
-        const std::size_t rows = node->tablePorts ? node->values.size() / node->tablePorts : 0;
-        if (rows == 0) continue;
-        const std::size_t row = static_cast<std::size_t>(step) < rows ? static_cast<std::size_t>(step) : rows - 1;
-        std::copy_n(node->values.begin() + static_cast<std::ptrdiff_t>(row * node->tablePorts),
-                    node->tablePorts, node->outputStorage.begin());
-      }
+  // Table sources copy their row of the step into their outputs.
+  void driveTables(long step) {
+    for (const TableDrive& t : tables) {
+      const std::size_t row = static_cast<std::size_t>(step) < t.rows ? static_cast<std::size_t>(step) : t.rows - 1;
+      const double* from = t.values + row * t.ports;
+      for (std::size_t i = 0; i < t.ports; ++i) t.outputs[i] = from[i];
     }
   }
 
@@ -444,11 +460,11 @@ struct Engine::Impl {
       }
     }
 
+    std::string message;
     for (long step = 0; result.ok && step < steps; ++step) {
-      driveSources(step);
+      driveTables(step);
       for (Node* node : blocks) {
         node->S.t = static_cast<double>(step);
-        std::string message;
         if (!invoke(*node, [&] { node->S.callbacks.mdlOutputs(&node->S, 0); }, message)) {
           result = {false, node->name, "mdlOutputs", message, step};
           break;
@@ -462,7 +478,6 @@ struct Engine::Impl {
       if (afterOutputs) afterOutputs(step);
       for (Node* node : blocks) {
         if (!node->S.callbacks.mdlUpdate) continue;
-        std::string message;
         if (!invoke(*node, [&] { node->S.callbacks.mdlUpdate(&node->S, 0); }, message)) {
           result = {false, node->name, "mdlUpdate", message, step};
           break;

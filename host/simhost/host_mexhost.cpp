@@ -30,15 +30,6 @@ std::unique_ptr<MexLibrary> loadMex(const std::string& path) {
   return std::make_unique<Library>(path);
 }
 
-// A frame of the runtime's own; inline counters, see mexhost::CallScope.
-static_assert(sizeof(mexhost::CallScope) <= 1);
-CallbackScope::CallbackScope() {
-  ++mexhost::detail::callDepth;
-}
-CallbackScope::~CallbackScope() {
-  if (mexhost::detail::framesMade > --mexhost::detail::callDepth) mexhost::detail::closeFrames();
-}
-
 std::string matlabErrorText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);

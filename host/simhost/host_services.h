@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "mex.h"
+#ifdef SIMHOST_ON_MEXHOST
+#include "mexhost.h"
+#endif
 
 namespace simhost {
 
@@ -32,7 +35,11 @@ const char* mexSuffix();
 std::unique_ptr<MexLibrary> loadMex(const std::string& path);
 
 // Lives around each block callback: what the callback allocated and did not
-// make persistent is released when it ends (where the host can).
+// make persistent is released when it ends (where the host can). On the
+// project's runtime it is the runtime's own inline call frame.
+#ifdef SIMHOST_ON_MEXHOST
+class CallbackScope : public mexhost::CallScope {};
+#else
 class CallbackScope {
  public:
   CallbackScope();
@@ -40,6 +47,7 @@ class CallbackScope {
   CallbackScope(const CallbackScope&) = delete;
   CallbackScope& operator=(const CallbackScope&) = delete;
 };
+#endif
 
 // The text of a MATLAB error caught as a C++ exception from a callback, or
 // "" when the exception is not a MATLAB error of this host (then rethrown).
