@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and runs the kit from there, from a
+# folder outside both: every runpath must be relative to $ORIGIN and nothing
+# may resolve into the build tree.
+#   install_test.sh CMAKE BUILD_DIR EXAMPLES_DIR [OCTAVE_CLI]
+set -euo pipefail
+cmake=$1
+build=$(cd "$2" && pwd -P)
+examples=$3
+octave=${4:-}
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+kit=$prefix/lib/velkor
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+expected=(bin/mexrun bin/simrun lib/libmexhost.so lib/libvelkor.so)
+for name in shellgen busmodel64 busmodel32 sramsim boardlink; do
+  expected+=("lib/velkor/mex/$name.mexa64" "lib/velkor/mex/$name.m")
+  [[ -z $octave ]] || expected+=("lib/velkor/octave/$name.mex" "lib/velkor/octave/$name.m")
+done
+[[ -z $octave ]] || expected+=(lib/velkor/octave/simrun.mex lib/velkor/octave/simrun.m)
+for file in "${expected[@]}"; do
+  [[ -f $prefix/$file ]] || fail "$file is not installed"
+done
+
+while IFS= read -r -d '' file; do
+  readelf -h "$file" >/dev/null 2>&1 || continue
+  runpath=$(readelf -d "$file" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]$/\2/p')
+  IFS=: read -ra entries <<<"$runpath"
+  for entry in "${entries[@]}"; do
+    [[ $entry == '$ORIGIN'* ]] || fail "${file#"$prefix"/}: runpath entry $entry"
+  done
+  if ldd "$file" 2>/dev/null | grep -qF "$build"; then
+    fail "${file#"$prefix"/} resolves libraries in the build tree: $(ldd "$file" | grep -F "$build")"
+  fi
+done < <(find "$prefix" -type f -print0)
+
+# Runs in folder $1 of the work area; stdout to $1/out.txt.
+work=$tmp/work
+mkdir -p "$work"
+cd "$work"
+
+# shellgen with the installed runner against the build's.
+mkdir installed built
+cp "$examples"/mydesign/* installed/
+cp "$examples"/mydesign/* built/
+(cd installed && "$prefix/bin/mexrun" -p "$kit/mex" "shellgen(2, 'mydesign', 8.0)" >out.txt) ||
+  fail "installed mexrun shellgen"
+(cd built && "$build/host/mexhost/mexrun" -p "$build/shellgen" "shellgen(2, 'mydesign', 8.0)" >out.txt)
+for file in out.txt mydesign_top.vhd mydesign_top.ucf mydesign_top_curly.ucf; do
+  cmp -s installed/$file built/$file || fail "installed shellgen: $file differs"
+done
+
+# boardlink on the simulated card with the installed simrun: libvelkor.so
+# comes from the prefix.
+cp -r "$examples/cosim" cosim
+(cd cosim && VELKOR_SIM_CONFIG=card.toml "$prefix/bin/simrun" -p "$kit/mex" model.toml >out.txt) ||
+  fail "installed simrun on the co-simulation example"
+cp -r "$examples/cosim" cosim-built
+(cd cosim-built && VELKOR_SIM_CONFIG=card.toml "$build/host/simhost/simrun" -p "$build/boardlink" model.toml >out.txt)
+for file in out.txt trace.csv; do
+  cmp -s cosim/$file cosim-built/$file || fail "installed simrun: cosim $file differs"
+done
+
+if [[ -n $octave ]]; then
+  mkdir octave
+  cp "$examples"/mydesign/* octave/
+  cp -r "$examples/cosim" octave-cosim
+  cat >check.m <<EOF
+addpath('$kit/octave');
+assert(strcmp(which('shellgen'), '$kit/octave/shellgen.mex'), which('shellgen'));
+cd('$work/octave');
+shellgen(2, 'mydesign', 8.0);
+cd('$work/octave-cosim');
+setenv('VELKOR_SIM_CONFIG', 'card.toml');
+simrun('model.toml');
+assert(class(velkor_handle0), 'uint32');
+assert(!isempty(strfind(evalc('help sramsim'), 'SRAMSIM')));
+EOF
+  "$octave" --no-history --norc --quiet check.m >octave.txt 2>&1 || fail "Octave from the prefix: $(cat octave.txt)"
+  for file in mydesign_top.vhd mydesign_top.ucf mydesign_top_curly.ucf; do
+    cmp -s octave/$file built/$file || fail "installed Octave shellgen: $file differs"
+  done
+  cmp -s octave-cosim/trace.csv cosim-built/trace.csv || fail "installed Octave simrun: trace differs"
+fi
+
+((failures == 0)) || exit 1
+echo "installed kit runs from $prefix"
