@@ -102,6 +102,10 @@ mxArray* createMatrix(std::size_t m, std::size_t n,
 // std::invalid_argument for malformed text (nothing is leaked).
 std::vector<mxArray*> parseArguments(const std::string& text);
 void destroyArrays(std::vector<mxArray*>& arrays);  // destroys and clears
+// A numeric, logical or char matrix whose data are left uninitialised, for a
+// caller that fills every element at once (a MAT file load); nullptr for
+// another class or when out of memory.
+mxArray* createUnfilled(mxClassID classId, std::size_t m, std::size_t n, bool complex);
 
 // A call frame without the rest of runCall: what is allocated while it lives
 // and not made persistent is released when it ends. For hosts that call into

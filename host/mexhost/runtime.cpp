@@ -112,14 +112,16 @@ size_t count(const mxArray* pa) {
 }
 
 // A zero-filled array not registered anywhere; nullptr if out of memory.
-mxArray* newArray(mxClassID id, size_t m, size_t n, bool complex) {
+// zeroed false leaves the data uninitialised, for callers that fill all of it.
+mxArray* newArray(mxClassID id, size_t m, size_t n, bool complex, bool zeroed = true) {
   const size_t size = elementSize(id);
   if (n != 0 && m > SIZE_MAX / n) return nullptr;
   const size_t elements = m * n;
+  if (size != 0 && elements > SIZE_MAX / size) return nullptr;
   auto pa = new mxArray{id, m, n, complex, nullptr, nullptr};
   if (elements != 0) {
-    pa->real = std::calloc(elements, size);
-    if (complex) pa->imag = std::calloc(elements, size);
+    pa->real = zeroed ? std::calloc(elements, size) : std::malloc(elements * size);
+    if (complex) pa->imag = zeroed ? std::calloc(elements, size) : std::malloc(elements * size);
     if (!pa->real || (complex && !pa->imag)) {
       ArrayDeleter()(pa);
       return nullptr;
@@ -524,6 +526,11 @@ mxArray* createScalar(double value) {
 
 mxArray* createRow(const std::vector<double>& values) {
   return createMatrix(values.empty() ? 0 : 1, values.size(), values);
+}
+
+mxArray* createUnfilled(mxClassID classId, std::size_t m, std::size_t n, bool complex) {
+  if (!isNumericClass(classId) && classId != mxLOGICAL_CLASS && classId != mxCHAR_CLASS) return nullptr;
+  return track(newArray(classId, m, n, complex, false));
 }
 
 void destroyArrays(std::vector<mxArray*>& arrays) {

@@ -147,7 +147,7 @@ std::vector<std::string> loadMatFile(const std::string& path) {
     const std::size_t m = info->dims[0], n = info->dims[1];
     mxArray* pa = nullptr;
     if (cls && !info->isComplex && !info->isLogical) {
-      pa = mxCreateNumericMatrix(m, n, cls->mx, mxREAL);
+      pa = mexhost::createUnfilled(cls->mx, m, n, false);
       if (!pa) throw std::runtime_error(where + ": out of memory");
       if (m * n != 0) {
         int start[2] = {0, 0}, stride[2] = {1, 1};
