@@ -10,8 +10,11 @@
 
 namespace velkorsim {
 
-Card::Card(std::uint32_t index, const CardConfig& config, std::unique_ptr<Design> design)
-    : index_(index), config_(config), design_(std::move(design)) {}
+Card::Card(std::uint32_t index, const CardConfig& config, CardDesign design)
+    : index_(index),
+      config_(config),
+      design_(std::move(design.words)),
+      bus_(std::move(design.bus)) {}
 
 VELKOR2_HANDLE Card::handleFor(std::uint32_t index, std::uint32_t open) {
   return 0xC0000000u | ((index & kMaxIndex) << 20) | (open & 0xFFFFFu);
@@ -63,6 +66,11 @@ VELKOR2_STATUS Card::configure(const char* path) {
   std::fclose(f);
   if (failed) return StatusBitstreamUnreadable;
   if (total == 0) return StatusBitstreamEmpty;
+  if (bus_) {
+    const VELKOR2_STATUS s = bus_->configure(path);
+    configured_ = s == StatusOk;
+    return s;
+  }
   design_->reset();
   stepControl_ = 0;
   configured_ = true;
@@ -73,12 +81,13 @@ VELKOR2_STATUS Card::setClock(std::uint32_t clock, double hz) {
   if (clock > 1) return StatusNoSuchClock;
   if (!(hz > 0.0) || !std::isfinite(hz)) return StatusBadFrequency;
   clockHz_[clock] = hz;
-  return StatusOk;
+  return bus_ ? bus_->setClock(clock, hz) : StatusOk;
 }
 
 VELKOR2_STATUS Card::checkAccess(std::uint32_t address) const {
   if (address % 4 != 0) return StatusUnalignedAddress;
-  if (address != kStepControlAddress &&
+  // A bus design decodes every address itself.
+  if (!bus_ && address != kStepControlAddress &&
       (address < kWindowAddress || (address - kWindowAddress) / 4 >= kWindowWords))
     return StatusAddressOutOfRange;
   if (!configured_) return StatusNotConfigured;
@@ -92,6 +101,7 @@ void Card::runFree() {
 
 VELKOR2_STATUS Card::write(std::uint32_t address, std::uint32_t word) {
   if (const VELKOR2_STATUS s = checkAccess(address); s != StatusOk) return s;
+  if (bus_) return bus_->write(address, word);
   if (address == kStepControlAddress) {
     const std::uint32_t before = stepControl_;
     stepControl_ = word;
@@ -106,6 +116,7 @@ VELKOR2_STATUS Card::write(std::uint32_t address, std::uint32_t word) {
 
 VELKOR2_STATUS Card::read(std::uint32_t address, std::uint32_t* word) {
   if (const VELKOR2_STATUS s = checkAccess(address); s != StatusOk) return s;
+  if (bus_) return bus_->read(address, word);
   *word = address == kStepControlAddress ? stepControl_
                                          : design_->readWord((address - kWindowAddress) / 4);
   runFree();

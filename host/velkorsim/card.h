@@ -1,5 +1,6 @@
 // One simulated card: its hold, its FPGA with the design behind the step
-// control register and the port data window, and its clocks. The card keeps
+// control register and the port data window (or a bus design behind the
+// whole local address space), and its clocks. The card keeps
 // its design and the design's state while it is closed.
 #ifndef VELKOR_HOST_VELKORSIM_CARD_H
 #define VELKOR_HOST_VELKORSIM_CARD_H
@@ -9,6 +10,7 @@
 
 #include "config.h"
 #include "design.h"
+#include "designs.h"
 #include "velkor.h"
 
 namespace velkorsim {
@@ -22,7 +24,7 @@ inline constexpr std::uint32_t kStepClock = 1;
 
 class Card {
  public:
-  Card(std::uint32_t index, const CardConfig& config, std::unique_ptr<Design> design);
+  Card(std::uint32_t index, const CardConfig& config, CardDesign design);
 
   // The handle of the open'th open of card index: 0xC0000000, the index in
   // bits 20 to 29 and the open count (modulo 2^20) in bits 0 to 19.
@@ -50,6 +52,7 @@ class Card {
   std::uint32_t index_;
   CardConfig config_;
   std::unique_ptr<Design> design_;
+  std::unique_ptr<BusDesign> bus_;
   bool open_ = false;
   std::uint32_t opens_ = 0;  // successful opens so far
   VELKOR2_HANDLE live_ = 0;

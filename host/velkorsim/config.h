@@ -9,6 +9,8 @@
 //   design = "adder"             # "adder", "constant" or a design library path
 //   design_arg = ""              # text handed to a design library
 //   clocks_per_call = 1          # clocks per Read/Write call while free-running
+//                                # (a bus design's own meaning, e.g. idle lclk
+//                                # cycles after each bus cycle)
 //   output_words = [1, 2]        # output words of the "constant" design
 //   [[fault]]
 //   function = "VELKOR2_Read"    # the function that fails

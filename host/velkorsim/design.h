@@ -1,8 +1,8 @@
 // A design on a simulated velkor card, as a C++ class.
 //
-// The card owns the step control register and the port data window; the
-// design sees only input words written, output words read, and clock-enable
-// cycles. A class derived from Design becomes a design library with
+// For a Design the card owns the step control register and the port data
+// window; the design sees only input words written, output words read, and
+// clock-enable cycles. A BusDesign owns the register map itself. A class derived from Design becomes a design library with
 // VELKORSIM_EXPORT_DESIGN(ClassName) in one source of a shared library; the
 // class needs a constructor taking the card's design_arg text.
 #ifndef VELKOR_HOST_VELKORSIM_DESIGN_H
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "design_plugin.h"
+#include "velkor.h"
 
 namespace velkorsim {
 
@@ -25,6 +26,17 @@ class Design {
   virtual std::uint32_t readWord(std::uint32_t index) = 0;
   // cycles clock cycles with the clock enable active.
   virtual void clock(std::uint32_t cycles) = 0;
+};
+
+// A design that owns the card's whole register map: every access reaches it
+// as one bus cycle. Each call returns the driver status for the caller.
+class BusDesign {
+ public:
+  virtual ~BusDesign() = default;
+  virtual VELKOR2_STATUS configure(const char* path) = 0;
+  virtual VELKOR2_STATUS setClock(std::uint32_t clock, double hz) = 0;
+  virtual VELKOR2_STATUS write(std::uint32_t address, std::uint32_t word) = 0;
+  virtual VELKOR2_STATUS read(std::uint32_t address, std::uint32_t* word) = 0;
 };
 
 // Adapts a Design class to the C interface of design libraries.

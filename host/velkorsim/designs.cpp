@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "status.h"
+
 namespace velkorsim {
 namespace {
 
@@ -63,10 +65,64 @@ class LibraryDesign final : public Design {
   void* design_;
 };
 
-std::unique_ptr<Design> loadLibraryDesign(const CardConfig& card) {
+// A bus design object of a design library; its failure texts become the
+// texts of the statuses it returns.
+class LibraryBusDesign final : public BusDesign {
+ public:
+  LibraryBusDesign(const VelkorsimBusDesignApi* api, void* design) : api_(api), design_(design) {}
+  ~LibraryBusDesign() override { api_->destroy(design_); }
+  LibraryBusDesign(const LibraryBusDesign&) = delete;
+  LibraryBusDesign& operator=(const LibraryBusDesign&) = delete;
+  VELKOR2_STATUS configure(const char* path) override {
+    const char* text = nullptr;
+    const int result = api_->configure(design_, path, &text);
+    return status(result, text);
+  }
+  VELKOR2_STATUS setClock(std::uint32_t clock, double hz) override {
+    const char* text = nullptr;
+    const int result = api_->setClock(design_, clock, hz, &text);
+    return status(result, text);
+  }
+  VELKOR2_STATUS write(std::uint32_t address, std::uint32_t word) override {
+    const char* text = nullptr;
+    const int result = api_->write(design_, address, word, &text);
+    return status(result, text);
+  }
+  VELKOR2_STATUS read(std::uint32_t address, std::uint32_t* word) override {
+    const char* text = nullptr;
+    const int result = api_->read(design_, address, word, &text);
+    return status(result, text);
+  }
+
+ private:
+  static VELKOR2_STATUS status(int result, const char* text) {
+    if (result == VELKORSIM_BUS_OK) return StatusOk;
+    const VELKOR2_STATUS s = result == VELKORSIM_BUS_NO_DESIGN ? StatusDesignNotLoaded
+                             : result == VELKORSIM_BUS_REFUSED ? StatusDesignRefused
+                                                               : StatusDesignLost;
+    setDesignStatusText(s, text);
+    return s;
+  }
+
+  const VelkorsimBusDesignApi* api_;
+  void* design_;
+};
+
+CardDesign loadLibraryDesign(const CardConfig& card) {
   const std::string where = "design library " + card.design + ": ";
   void* lib = dlopen(card.design.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) throw ConfigError(where + dlerror());
+  if (auto bus = reinterpret_cast<VelkorsimBusDesignEntry>(dlsym(lib, VELKORSIM_BUS_DESIGN_ENTRY))) {
+    const VelkorsimBusDesignApi* api = bus();
+    if (!api || api->abi != VELKORSIM_BUS_DESIGN_ABI || !api->create || !api->destroy ||
+        !api->configure || !api->setClock || !api->write || !api->read)
+      throw ConfigError(where + "has an incomplete or different bus design interface");
+    void* design = api->create(card.designArg.c_str(), card.clocksPerCall);
+    if (!design) throw ConfigError(where + "refused design_arg '" + card.designArg + "'");
+    CardDesign d;
+    d.bus = std::make_unique<LibraryBusDesign>(api, design);
+    return d;
+  }
   auto entry = reinterpret_cast<VelkorsimDesignEntry>(dlsym(lib, VELKORSIM_DESIGN_ENTRY));
   if (!entry) throw ConfigError(where + "does not export " VELKORSIM_DESIGN_ENTRY);
   const VelkorsimDesignApi* api = entry();
@@ -75,15 +131,23 @@ std::unique_ptr<Design> loadLibraryDesign(const CardConfig& card) {
     throw ConfigError(where + "has an incomplete or different design interface");
   void* design = api->create(card.designArg.c_str());
   if (!design) throw ConfigError(where + "refused design_arg '" + card.designArg + "'");
-  return std::make_unique<LibraryDesign>(api, design);
+  CardDesign d;
+  d.words = std::make_unique<LibraryDesign>(api, design);
+  return d;
 }
 
 }  // namespace
 
-std::unique_ptr<Design> makeDesign(const CardConfig& card) {
-  if (card.design == "adder") return std::make_unique<AdderDesign>();
-  if (card.design == "constant") return std::make_unique<ConstantDesign>(card.outputWords);
-  return loadLibraryDesign(card);
+CardDesign makeDesign(const CardConfig& card) {
+  CardDesign d;
+  if (card.design == "adder") {
+    d.words = std::make_unique<AdderDesign>();
+  } else if (card.design == "constant") {
+    d.words = std::make_unique<ConstantDesign>(card.outputWords);
+  } else {
+    d = loadLibraryDesign(card);
+  }
+  return d;
 }
 
 }  // namespace velkorsim

@@ -14,9 +14,15 @@ namespace velkorsim {
 // Words of the port data window, for inputs and for outputs.
 inline constexpr std::uint32_t kWindowWords = 1024;
 
+// What a card holds: a word-level design or a bus design (exactly one).
+struct CardDesign {
+  std::unique_ptr<Design> words;
+  std::unique_ptr<BusDesign> bus;
+};
+
 // The design a card configuration names; throws ConfigError when a design
 // library cannot be loaded or refuses its argument.
-std::unique_ptr<Design> makeDesign(const CardConfig& card);
+CardDesign makeDesign(const CardConfig& card);
 
 }  // namespace velkorsim
 

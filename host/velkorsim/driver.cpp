@@ -86,6 +86,7 @@ class Driver {
     if (status != StatusOk)
       if (const auto it = faultTexts_.find(status); it != faultTexts_.end())
         return it->second.c_str();
+    if (const char* text = designStatusText(status)) return text;
     if (const char* text = builtinStatusText(status)) return text;
     std::snprintf(unknown_, sizeof unknown_, "unknown status %#x", status);
     return unknown_;

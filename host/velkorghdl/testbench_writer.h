@@ -1,0 +1,52 @@
+// The test bench around a wrapper: the card's clocks, its reset and the bus
+// master of the card's bridge, which takes its requests from the plug-in
+// through the VHPIDIRECT library.
+//
+// Bus cycle (every transfer one 32-bit word, lanes 0 to 3; all signals
+// change just after a rising lclk edge and are sampled at rising edges):
+//   T0: lads_l '0', lblast_l '0', lwrite ('1' write, '0' read), byte enables
+//       active, the address on lad(31:0) (upper half '0') or on la(23:2)
+//   T1: lads_l '1'; a write drives its data on lad/ld, a read releases them
+//   Tn: the master samples lready_l at every rising edge from T2 on; the edge
+//       where it is '0' ends the transfer (a read takes lad/ld(31:0) there);
+//       without it by the 64th edge the cycle fails
+//   then lblast_l '1', lwrite '0', byte enables inactive, lad/ld released,
+//   and the master idles (see testbenchIdleCycles in the README).
+#ifndef VELKOR_HOST_VELKORGHDL_TESTBENCH_WRITER_H
+#define VELKOR_HOST_VELKORGHDL_TESTBENCH_WRITER_H
+
+#include <string>
+
+#include "wrapper_ports.h"
+
+namespace velkorghdl {
+
+inline constexpr const char* kTestbenchEntity = "velkorghdl_tb";
+// Rising lclk edges a transfer may wait for lready_l.
+inline constexpr int kReadyEdges = 64;
+
+// The local-bus and clock pins of a board type, by the names the wrapper
+// uses when the design claims them.
+struct BoardPins {
+  const char* lclk;   // the local bus clock pin
+  const char* mclk;   // the main clock pin (the positive one of a pair), or ""
+  const char* mclkN;  // the negative pin of a differential pair, or ""
+  bool separateAddress;  // address on la(23:2), data on ld; else multiplexed lad
+};
+
+BoardPins boardPins(int board);
+
+struct TestbenchTiming {
+  long long lclkPs = 20000;  // lclk period at start
+  long long mclkPs = 10000;  // mclk period at start
+  unsigned idleCycles = 1;   // the card's clocks_per_call
+};
+
+// The test bench's VHDL. vhpiLibrary is the absolute path of the bridge
+// library; missing pins are reported by throwing WrapperError.
+std::string writeTestbench(const WrapperEntity& wrapper, int board, const std::string& vhpiLibrary,
+                           const TestbenchTiming& timing);
+
+}  // namespace velkorghdl
+
+#endif
