@@ -51,7 +51,7 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to) 
     s.replace(at, from.size(), to);
 }
 
-// GHDL's first error line of a log (else its first line), with the paths of
+// GHDL's first error or failure line of a log (else its first line), with the paths of
 // files written as the bitstream names them.
 std::string firstError(const std::string& log, const std::vector<SourceFile>& files) {
   std::istringstream in(log);
@@ -59,7 +59,7 @@ std::string firstError(const std::string& log, const std::vector<SourceFile>& fi
   while (std::getline(in, line)) {
     if (line.empty()) continue;
     if (first.empty()) first = line;
-    if (line.find("error") != std::string::npos) {
+    if (line.find("error") != std::string::npos || line.find("failure") != std::string::npos) {
       first = line;
       break;
     }
@@ -111,16 +111,14 @@ int GhdlCard::fail(int result, std::string text) {
 
 int GhdlCard::lose(const std::string& text) {
   lost_ = text;
+  sim_.stop(0.0);  // nothing to wait for: stopped at once
   shutdown();
   return fail(VELKORSIM_BUS_LOST, lost_);
 }
 
-std::string GhdlCard::lastLogLine() const {
-  std::istringstream in(readText(work_ / "ghdl.log"));
-  std::string last, line;
-  while (std::getline(in, line))
-    if (!line.empty()) last = line;
-  return last;
+std::string GhdlCard::runMessage() const {
+  const std::string log = readText(work_ / "ghdl.log");
+  return log.empty() ? "" : firstError(log, files_);
 }
 
 void GhdlCard::shutdown() {
@@ -210,6 +208,8 @@ std::string GhdlCard::build(const Bitstream& b) {
   std::vector<SourceFile> design = b.sources;
   design.push_back(b.wrapper);
   design.push_back(tb);
+  files_ = design;
+  for (const VhdlLibrary& lib : b.libraries) files_.insert(files_.end(), lib.files.begin(), lib.files.end());
   if (failure.empty()) failure = analyse("work", design, "the design");
   if (!failure.empty()) return failure;
 
@@ -296,9 +296,9 @@ int GhdlCard::cycle(std::int32_t command, std::uint32_t address, std::uint32_t w
       return lose("GHDL did not answer " + call + " within " + seconds(bitstream_.timeoutSeconds) +
                   " and was stopped");
     case Simulation::Outcome::Ended: {
-      const std::string last = lastLogLine();
+      const std::string message = runMessage();
       return lose("GHDL " + sim_.endDescription() + " during " + call +
-                  (last.empty() ? "" : ": " + last));
+                  (message.empty() ? "" : ": " + message));
     }
   }
   if (answer.result == BRIDGE_NO_READY)

@@ -48,13 +48,15 @@ class GhdlCard {
   std::string analyse(const std::string& library, const std::vector<SourceFile>& files,
                       const std::string& what);
   int cycle(std::int32_t command, std::uint32_t address, std::uint32_t word, std::uint32_t* data);
-  std::string lastLogLine() const;
+  // GHDL's message in the simulation's output, or "".
+  std::string runMessage() const;
 
   std::string ghdl_;
   std::uint32_t idleCycles_;
   std::string text_;
   std::string lost_;  // non-empty: the simulation is gone
   Bitstream bitstream_;
+  std::vector<SourceFile> files_;  // the VHDL files, for GHDL's messages
   std::filesystem::path work_;
   Simulation sim_;
   std::int64_t periodPs_[2] = {20000, 10000};
