@@ -1,10 +1,12 @@
 // simrun: runs a model file with the fixed-step engine, as a simulation in
 // Simulink would: the blocks' messages on stdout, diagnostics on stderr.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,7 @@ const char kUsage[] =
     "runs the steps and terminates, then saves the base workspace.\n"
     "\n"
     "  -p DIR          look for S-functions (NAME.mexa64) in DIR; repeatable, searched in\n"
-    "                  order before the model's folder and ./\n"
+    "                  order before the model's folder, ./ and the kit's own blocks\n"
     "  --load FILE     load a MAT file before the model's own 'load' files; repeatable\n"
     "  --save FILE     save the base workspace to FILE after the run (instead of the\n"
     "                  model's 'save')\n"
@@ -45,6 +47,22 @@ bool parseSteps(const std::string& text, long& steps) {
   if (errno || *end || value > 1000000000000LL) return false;
   steps = static_cast<long>(value);
   return true;
+}
+
+// The kit's own blocks beside this simrun: in an installed tree
+// (bin/../lib/velkor/mex) or in the build tree (host/simhost/../../<block>).
+std::vector<std::string> kitBlockDirs() {
+  std::vector<std::string> dirs;
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return dirs;
+  const std::filesystem::path bin = exe.parent_path();
+  for (const char* relative : {"../lib/velkor/mex", "../../busmodel", "../../sramsim", "../../boardlink",
+                               "../../examples/designs"}) {
+    const std::filesystem::path dir = (bin / relative).lexically_normal();
+    if (std::filesystem::is_directory(dir, error)) dirs.push_back(dir.string());
+  }
+  return dirs;
 }
 
 }  // namespace
@@ -91,6 +109,12 @@ int main(int argc, char** argv) {
 
   simhost::Model model;
   try {
+    std::string modelFolder = std::filesystem::path(modelPath).parent_path().string();
+    std::vector<std::string> after = {modelFolder.empty() ? "." : modelFolder, "."};
+    for (const std::string& dir : kitBlockDirs()) after.push_back(dir);
+    for (const std::string& dir : after) {
+      if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
+    }
     model = simhost::loadModel(modelPath, dirs);
     for (const std::string& file : model.loadFiles) loads.push_back(file);
     if (save.empty()) save = model.saveFile;

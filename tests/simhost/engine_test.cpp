@@ -146,9 +146,11 @@ TEST_P(MalformedModels, AreRefusedWithFileLineAndReasonBeforeAnythingRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Engine, MalformedModels,
     ::testing::Values(
+        // The kit's own block folders follow in the list.
         Malformed{"unknown_sfunction", "[[block]]\nname = \"x\"\nsfunction = \"nosuch\"\n",
                   "simrun: m.toml:2: cannot find S-function 'nosuch' (nosuch.mexa64 in: " PROBE_DIR
-                  ", .)\n"},
+                  ", ., " BUILD_DIR "/busmodel, " BUILD_DIR "/sramsim, " BUILD_DIR "/boardlink, "
+                  BUILD_DIR "/examples/designs)\n"},
         Malformed{"parameter_count",
                   "[[block]]\nname = \"x\"\nsfunction = \"probe_block\"\nparams = [\"X\"]\n",
                   "simrun: m.toml:2: S-function 'probe_block' in block 'm/x' expects 4 parameters, "
