@@ -41,7 +41,7 @@ BoardPins boardPins(int board) {
 }
 
 std::string writeTestbench(const WrapperEntity& w, int board, const std::string& vhpiLibrary,
-                           const TestbenchTiming& timing) {
+                           const TestbenchTiming& timing, const std::string& bridgeDeclarations) {
   const BoardPins pins = boardPins(board);
   const std::string where = "wrapper entity " + w.name + " (board type " + std::to_string(board) + ")";
   auto input = [&](const char* name) {
@@ -76,8 +76,11 @@ std::string writeTestbench(const WrapperEntity& w, int board, const std::string&
        "  -- Clock periods at start, idle lclk cycles after each bus cycle.\n"
        "  constant LCLK_PS     : positive := " << timing.lclkPs << ";\n"
        "  constant MCLK_PS     : positive := " << timing.mclkPs << ";\n"
-       "  constant IDLE_CYCLES : natural  := " << timing.idleCycles << ";\n"
-       "  impure function bridge_next return integer is\n"
+       "  constant IDLE_CYCLES : natural  := " << timing.idleCycles << ";\n";
+  if (!bridgeDeclarations.empty()) {
+    o << bridgeDeclarations;
+  } else {
+    o << "  impure function bridge_next return integer is\n"
        "  begin\n    report \"bridge library not loaded\" severity failure;\n    return 0;\n  end function;\n"
        "  attribute foreign of bridge_next : function is \"VHPIDIRECT " << vhpiLibrary << " velkorghdl_next\";\n"
        "  impure function bridge_arg (n : integer) return integer is\n"
@@ -85,8 +88,9 @@ std::string writeTestbench(const WrapperEntity& w, int board, const std::string&
        "  attribute foreign of bridge_arg : function is \"VHPIDIRECT " << vhpiLibrary << " velkorghdl_arg\";\n"
        "  impure function bridge_answer (result, word : integer) return integer is\n"
        "  begin\n    report \"bridge library not loaded\" severity failure;\n    return 0;\n  end function;\n"
-       "  attribute foreign of bridge_answer : function is \"VHPIDIRECT " << vhpiLibrary << " velkorghdl_answer\";\n\n"
-       "  function to_word (i : integer) return std_logic_vector is\n"
+       "  attribute foreign of bridge_answer : function is \"VHPIDIRECT " << vhpiLibrary << " velkorghdl_answer\";\n";
+  }
+  o << "\n  function to_word (i : integer) return std_logic_vector is\n"
        "  begin\n    return std_logic_vector(to_signed(i, 32));\n  end function;\n"
        "  -- Bits that are not '1' (undriven, unknown) read as 0.\n"
        "  function to_int (v : std_logic_vector(31 downto 0)) return integer is\n"

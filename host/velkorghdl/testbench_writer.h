@@ -44,8 +44,12 @@ struct TestbenchTiming {
 
 // The test bench's VHDL. vhpiLibrary is the absolute path of the bridge
 // library; missing pins are reported by throwing WrapperError.
+// bridgeDeclarations, when given, declares bridge_next, bridge_arg and
+// bridge_answer in VHDL in place of the bridge library's (for a bus master
+// fed without the plug-in, as in the benchmark).
 std::string writeTestbench(const WrapperEntity& wrapper, int board, const std::string& vhpiLibrary,
-                           const TestbenchTiming& timing);
+                           const TestbenchTiming& timing,
+                           const std::string& bridgeDeclarations = "");
 
 }  // namespace velkorghdl
 
