@@ -11,7 +11,7 @@
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-models="$here/unisim"
+models="$here/../../hdl/unisim"
 # Entity files of the primitive models, in analysis order.
 model_files=(iobuf bufg ibufg ibufds dcm fddrrse oddr null_pair)
 # Standards every wrapper is analysed under.
