@@ -2,16 +2,20 @@
 // master of the card's bridge, which takes its requests from the plug-in
 // through the VHPIDIRECT library.
 //
-// Bus cycle (every transfer one 32-bit word, lanes 0 to 3; all signals
-// change just after a rising lclk edge and are sampled at rising edges):
-//   T0: lads_l '0', lblast_l '0', lwrite ('1' write, '0' read), byte enables
-//       active, the address on lad(31:0) (upper half '0') or on la(23:2)
-//   T1: lads_l '1'; a write drives its data on lad/ld, a read releases them
-//   Tn: the master samples lready_l at every rising edge from T2 on; the edge
-//       where it is '0' ends the transfer (a read takes lad/ld(31:0) there);
-//       without it by the 64th edge the cycle fails
-//   then lblast_l '1', lwrite '0', byte enables inactive, lad/ld released,
-//   and the master idles (see testbenchIdleCycles in the README).
+// Bus cycle (one 32-bit word on byte lanes 0 to 3). The master changes its
+// outputs at falling lclk edges and samples at rising ones:
+//   address phase: lads_l '0', lblast_l '0', lwrite ('1' write, '0' read),
+//       byte enables active, the address on lad(31:0) (upper half '0') or
+//       la(23:2); the design sees it at the next rising edge (edge 1)
+//   data phase, from the falling edge after edge 1: lads_l '1'; a write
+//       drives its word on lad/ld, a read releases them. lready_l is sampled
+//       at every rising edge from edge 2 on; the edge where it is '0' ends
+//       the transfer (a read takes lad/ld(31:0) there). Without it by the
+//       64th edge the cycle fails.
+//   at the next falling edge: lblast_l '1', lwrite '0', byte enables
+//       inactive, lad/ld released; then the master idles IDLE_CYCLES rising
+//       edges (the card's clocks_per_call), at least one and never less than
+//       two mclk periods, before it takes the next request.
 #ifndef VELKOR_HOST_VELKORGHDL_TESTBENCH_WRITER_H
 #define VELKOR_HOST_VELKORGHDL_TESTBENCH_WRITER_H
 

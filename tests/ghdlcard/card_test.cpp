@@ -171,6 +171,19 @@ TEST_F(GhdlCard, FreeRunningAdvancesAFixedNumberOfCyclesPerCallAndRepeats) {
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
+// Board type 6: the bus clocked by lclk_pin, the design clock three times it.
+TEST_F(GhdlCard, BoardSixRunsFromItsLclkPin) {
+  bitstream("accum.bit", "", "", "board = 6\nwrapper = \"" ACCUM_WRAPPER6 "\"\n");
+  cards("[[card]]\nmodel = 13\n");
+  Block b{kFourPorts};
+  b.mhz = "120.0";
+  const RunOutput r = run(model(kSteps, b, kFourInputs, 4));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto m = multiples(trace());
+  ASSERT_EQ(m.size(), static_cast<std::size_t>(kSteps));
+  for (int k = 0; k < kSteps; ++k) EXPECT_EQ(m[k], k) << "step " << k;
+}
+
 struct SharingCase {
   int shared;
   std::size_t opens;

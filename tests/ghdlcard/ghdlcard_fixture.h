@@ -117,9 +117,10 @@ class GhdlCard : public ::testing::Test {
   // The example's bitstream file; extraSources come after the example's
   // datapath, extraKeys are further lines.
   void bitstream(const std::string& name, const std::string& extraSources = "",
-                 const std::string& extraKeys = "") {
+                 const std::string& extraKeys = "",
+                 const std::string& board = "board = 2\nwrapper = \"" ACCUM_WRAPPER "\"\n") {
     const std::string ex = EXAMPLE_DIR;
-    write(name, "board = 2\nwrapper = \"" ACCUM_WRAPPER "\"\ndesign = \"" + ex +
+    write(name, board + "design = \"" + ex +
                     "/accum_cw.vhd\"\nsources = [\"" + ex + "/accum_pkg.vhd\", \"" + ex +
                     "/accum_regs.vhd\", \"" + ex + "/accum_core.vhd\"" + extraSources + "]\n" +
                     extraKeys);
