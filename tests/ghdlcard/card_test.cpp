@@ -184,6 +184,24 @@ TEST_F(GhdlCard, BoardSixRunsFromItsLclkPin) {
   for (int k = 0; k < kSteps; ++k) EXPECT_EQ(m[k], k) << "step " << k;
 }
 
+TEST_F(GhdlCard, RecordsTheWrappersPinsWhenAsked) {
+  bitstream("accum.bit", "", "vcd = \"pins.vcd\"\n");
+  Block b{kFourPorts};
+  ASSERT_EQ(run(model(2, b, kFourInputs, 4)).status, 0);
+  std::vector<std::string> vars;
+  for (const std::string& l : lines(readFile(dir_ / "pins.vcd")))
+    if (l.rfind("$var ", 0) == 0) {
+      // $var <type> <width> <id> <name> $end
+      std::istringstream words(l);
+      std::string w[5];
+      for (std::string& x : w) words >> x;
+      vars.push_back(w[4]);
+    }
+  // The wrapper's ports, no internal signal.
+  EXPECT_EQ(vars, (std::vector<std::string>{"lclk", "lad[63:0]", "lbe_l[7:0]", "lads_l", "lblast_l",
+                                            "lready_l", "lreset_l", "lwrite", "mclk"}));
+}
+
 struct SharingCase {
   int shared;
   std::size_t opens;
