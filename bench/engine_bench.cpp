@@ -15,12 +15,17 @@ namespace {
 
 constexpr int kBlocks = 8;
 
+// "n<i>", built by appending: GCC 12 warns falsely (-Wrestrict) on "n" + string.
+std::string nodeName(int i) {
+  return std::string("n").append(std::to_string(i));
+}
+
 simhost::Engine& chain() {
   static simhost::Engine* engine = [] {
     auto* e = new simhost::Engine("bench", {NULL_BLOCK_DIR});
     for (int i = 0; i < kBlocks; ++i) {
-      e->addBlock("n" + std::to_string(i), "null_block", {});
-      if (i) e->connect({"n" + std::to_string(i - 1), 0}, {"n" + std::to_string(i), 0});
+      e->addBlock(nodeName(i), "null_block", {});
+      if (i) e->connect({nodeName(i - 1), 0}, {nodeName(i), 0});
     }
     e->compile();
     return e;
@@ -87,9 +92,9 @@ void BM_RecordToDisk(benchmark::State& state) {
   simhost::Engine engine("bench", {NULL_BLOCK_DIR});
   std::vector<simhost::PortRef> signals;
   for (int i = 0; i < kBlocks; ++i) {
-    engine.addBlock("n" + std::to_string(i), "null_block", {});
-    if (i) engine.connect({"n" + std::to_string(i - 1), 0}, {"n" + std::to_string(i), 0});
-    signals.push_back({"n" + std::to_string(i), 0});
+    engine.addBlock(nodeName(i), "null_block", {});
+    if (i) engine.connect({nodeName(i - 1), 0}, {nodeName(i), 0});
+    signals.push_back({nodeName(i), 0});
   }
   engine.addRecorder(simhost::makeCsvRecorder((dir / "engine_bench.csv").string()), signals);
   engine.addRecorder(simhost::makeVcdRecorder((dir / "engine_bench.vcd").string(), "bench"), signals);

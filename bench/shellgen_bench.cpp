@@ -49,7 +49,7 @@ void writeLargestDesign() {
            port("lbterm_l", "out", 0) + port("lready_l", "out", 0) + triple("lad", 64);
   ports += port("ra0", "out", 22) + port("rc0", "out", 11) + triple("rd0", 32);
   for (int bank = 0; bank < 4; ++bank) {
-    const std::string b = "b" + std::to_string(bank) + "_";
+    const std::string b = std::string("b").append(std::to_string(bank)).append("_");
     ports += triple(b + "dq", 64) + triple(b + "dqs", 8) + port(b + "ad", "out", 13) +
              port(b + "dm", "out", 8) + port(b + "ba", "out", 2) + port(b + "csb", "out", 4) +
              port(b + "cke", "out", 2);

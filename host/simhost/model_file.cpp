@@ -20,6 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// 'key', built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + string.
+std::string quoted(const char* key) {
+  return std::string(1, '\'').append(key).append(1, '\'');
+}
+
 class Reader {
  public:
   explicit Reader(std::string path) : path_(std::move(path)) {
@@ -63,7 +68,7 @@ class Reader {
       if (required) fail(&table, what + " needs '" + key + "'");
       return {};
     }
-    if (!node->is_string()) fail(node, "'" + std::string(key) + "' must be a string");
+    if (!node->is_string()) fail(node, quoted(key) + " must be a string");
     return node->as_string()->get();
   }
 
@@ -170,11 +175,11 @@ class Reader {
       out.push_back(resolve(node->as_string()->get()));
     } else if (const auto* list = node->as_array()) {
       for (const toml::node& item : *list) {
-        if (!item.is_string()) fail(&item, "'" + std::string(key) + "' must list file names");
+        if (!item.is_string()) fail(&item, quoted(key) + " must list file names");
         out.push_back(resolve(item.as_string()->get()));
       }
     } else {
-      fail(node, "'" + std::string(key) + "' must be a file name or a list of them");
+      fail(node, quoted(key) + " must be a file name or a list of them");
     }
     return out;
   }
@@ -184,9 +189,7 @@ class Reader {
     if (!node) return nullptr;
     const toml::array* list = node->as_array();
     if (!list || !list->is_array_of_tables()) {
-      std::string what = "'";  // built by appending: GCC 12 warns falsely on a + chain here
-      what.append(key).append("' must be written [[").append(key).append("]]");
-      fail(node, what);
+      fail(node, quoted(key) + " must be written [[" + key + "]]");
     }
     return list;
   }
