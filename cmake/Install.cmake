@@ -5,6 +5,8 @@
 #   DIR/lib/velkor/mex/NAME.mexa64 + .m     deliverables for the project's host
 #   DIR/lib/velkor/octave/NAME.mex + .m     the Octave builds, with simrun.mex
 #   DIR/lib/velkor/matlab/NAME.mexa64 + .m  the MATLAB builds (VELKOR_MATLAB_ROOT)
+#   DIR/lib/velkor/ghdl/                    the GHDL card plug-in, its bridge library
+#                                           and the primitive models (unisim/)
 #
 # All runpaths are relative to $ORIGIN, so the tree works from wherever it is
 # put, without the build folder.
@@ -50,6 +52,11 @@ function(velkor_install_rules)
   endforeach()
   if(TARGET simrun_octave)
     _velkor_install_mex(simrun_octave simrun ${VELKOR_INSTALL_KITDIR}/octave)
+  endif()
+  if(TARGET velkorghdl)
+    install(TARGETS velkorghdl velkorghdl_vhpi LIBRARY DESTINATION ${VELKOR_INSTALL_KITDIR}/ghdl)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/hdl/unisim/ DESTINATION ${VELKOR_INSTALL_KITDIR}/ghdl/unisim
+            FILES_MATCHING PATTERN "*.vhd")
   endif()
 endfunction()
 cmake_language(DEFER CALL velkor_install_rules)

@@ -91,12 +91,15 @@ fs::path ownFolder() {
 
 }  // namespace
 
+// Installed, the models sit in unisim/ beside the plug-in; in the build tree
+// they are the kit's hdl/unisim.
 fs::path GhdlCard::defaultPrimitives() {
+  const fs::path beside = ownFolder() / "unisim";
+  std::error_code error;
 #ifdef VELKORGHDL_PRIMITIVES
-  return VELKORGHDL_PRIMITIVES;
-#else
-  return ownFolder() / "unisim";
+  if (!fs::is_directory(beside, error)) return VELKORGHDL_PRIMITIVES;
 #endif
+  return beside;
 }
 
 fs::path GhdlCard::bridgeLibrary() { return ownFolder() / kBridgeLibraryName; }
