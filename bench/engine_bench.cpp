@@ -42,9 +42,9 @@ void BM_EngineStep(benchmark::State& state) {
     if (!r.ok) state.SkipWithError(r.message.c_str());
   }
   state.SetItemsProcessed(state.iterations() * steps * kBlocks * 2);
-  state.counters["ns_per_callback"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * steps * kBlocks * 2),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_callback"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * steps * kBlocks * 2),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EngineStep)->Unit(benchmark::kMillisecond);
 
@@ -54,8 +54,12 @@ struct Bare {
   const double* input = nullptr;
 };
 using BareCall = void (*)(Bare&);
-__attribute__((noinline)) void bareOutputs(Bare& b) { b.output = b.state; }
-__attribute__((noinline)) void bareUpdate(Bare& b) { b.state = *b.input + 1.0; }
+__attribute__((noinline)) void bareOutputs(Bare& b) {
+  b.output = b.state;
+}
+__attribute__((noinline)) void bareUpdate(Bare& b) {
+  b.state = *b.input + 1.0;
+}
 
 void BM_DirectCalls(benchmark::State& state) {
   std::vector<Bare> blocks(kBlocks);
@@ -72,9 +76,9 @@ void BM_DirectCalls(benchmark::State& state) {
     benchmark::DoNotOptimize(blocks.back().output);
   }
   state.SetItemsProcessed(state.iterations() * steps * kBlocks * 2);
-  state.counters["ns_per_callback"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * steps * kBlocks * 2),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_callback"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * steps * kBlocks * 2),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DirectCalls)->Unit(benchmark::kMillisecond);
 
@@ -97,7 +101,8 @@ void BM_RecordToDisk(benchmark::State& state) {
     signals.push_back({nodeName(i), 0});
   }
   engine.addRecorder(simhost::makeCsvRecorder((dir / "engine_bench.csv").string()), signals);
-  engine.addRecorder(simhost::makeVcdRecorder((dir / "engine_bench.vcd").string(), "bench"), signals);
+  engine.addRecorder(simhost::makeVcdRecorder((dir / "engine_bench.vcd").string(), "bench"),
+                     signals);
   engine.compile();
   engine.run(1000);
   const long before = maxRssKb();

@@ -467,7 +467,8 @@ CallResult callMexFunction(MexFunction fn, int nlhs, mxArray** plhs, int nrhs,
       Runtime& r = rt();
       const size_t depth = detail::callDepth;
       for (int i = 0; i < outputs; ++i) {
-        if (!plhs[i] || r.frames.size() < depth || !r.frames[depth - 1].arrays.erase(plhs[i])) continue;
+        if (!plhs[i] || r.frames.size() < depth || !r.frames[depth - 1].arrays.erase(plhs[i]))
+          continue;
         if (depth > 1) {
           --detail::callDepth;
           innermostFrame(r)->arrays.insert(plhs[i]);
@@ -529,7 +530,8 @@ mxArray* createRow(const std::vector<double>& values) {
 }
 
 mxArray* createUnfilled(mxClassID classId, std::size_t m, std::size_t n, bool complex) {
-  if (!isNumericClass(classId) && classId != mxLOGICAL_CLASS && classId != mxCHAR_CLASS) return nullptr;
+  if (!isNumericClass(classId) && classId != mxLOGICAL_CLASS && classId != mxCHAR_CLASS)
+    return nullptr;
   return track(newArray(classId, m, n, complex, false));
 }
 

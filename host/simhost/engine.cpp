@@ -49,9 +49,9 @@ struct Node {
   std::vector<std::size_t> outputOffset;
 
   std::size_t numOutputs() const {
-    return kind == NodeKind::SFunction ? outputs.size()
+    return kind == NodeKind::SFunction  ? outputs.size()
            : kind == NodeKind::Constant ? values.size()
-                                         : tablePorts;
+                                        : tablePorts;
   }
 };
 
@@ -97,7 +97,7 @@ struct Engine::Impl {
   std::map<std::string, std::shared_ptr<MexLibrary>> libraries;
   std::vector<Wire> wires;
   std::vector<RecorderEntry> recorders;
-  std::vector<Node*> blocks;  // the S-function nodes, in model order
+  std::vector<Node*> blocks;   // the S-function nodes, in model order
   std::vector<double> ground;  // what unwired inputs read
   struct TableDrive {
     const double* values;
@@ -131,9 +131,8 @@ struct Engine::Impl {
   const double* outputPointer(const PortRef& ref) const {
     Node& node = find(ref.block);
     if (ref.port < 0 || static_cast<std::size_t>(ref.port) >= node.numOutputs()) {
-      throw ModelError("block '" + ref.block + "' has no output port " +
-                       std::to_string(ref.port) + " (it has " +
-                       std::to_string(node.numOutputs()) + ")");
+      throw ModelError("block '" + ref.block + "' has no output port " + std::to_string(ref.port) +
+                       " (it has " + std::to_string(node.numOutputs()) + ")");
     }
     return node.outputStorage.data() + node.outputOffset[static_cast<std::size_t>(ref.port)];
   }
@@ -142,9 +141,9 @@ struct Engine::Impl {
     auto it = libraries.find(sfunction);
     if (it != libraries.end()) return it->second;
     for (const std::string& dir : searchDirs) {
-      const std::string file =
-          (dir.empty() ? std::string(".") : dir) + (dir.empty() || dir.back() != '/' ? "/" : "") +
-          sfunction + host::mexSuffix();
+      const std::string file = (dir.empty() ? std::string(".") : dir) +
+                               (dir.empty() || dir.back() != '/' ? "/" : "") + sfunction +
+                               host::mexSuffix();
       if (!isFile(file)) continue;
       std::shared_ptr<MexLibrary> mex;
       try {
@@ -256,19 +255,21 @@ struct Engine::Impl {
     std::string message;
     const std::string where = "block '" + node.name + "' (" + node.sfunction + ")";
     if (node.S.callbacks.mdlCheckParameters &&
-        !invoke(node, [&] { node.S.callbacks.mdlCheckParameters(&node.S); }, message)) {
+        !invoke(
+            node, [&] { node.S.callbacks.mdlCheckParameters(&node.S); }, message)) {
       throw ModelError(where + ": " + message);
     }
-    if (!invoke(node, [&] { node.S.callbacks.mdlInitializeSizes(&node.S); }, message)) {
+    if (!invoke(
+            node, [&] { node.S.callbacks.mdlInitializeSizes(&node.S); }, message)) {
       throw ModelError(where + ": " + message);
     }
     if (node.S.numSFcnParams != node.S.sfcnParamsCount) {
-      throw ModelError("S-function '" + node.sfunction + "' in block '" + node.path +
-                       "' expects " + std::to_string(node.S.numSFcnParams) +
-                       " parameters, but " + std::to_string(node.S.sfcnParamsCount) +
-                       " were given in the dialog");
+      throw ModelError("S-function '" + node.sfunction + "' in block '" + node.path + "' expects " +
+                       std::to_string(node.S.numSFcnParams) + " parameters, but " +
+                       std::to_string(node.S.sfcnParamsCount) + " were given in the dialog");
     }
-    if (!invoke(node, [&] { node.S.callbacks.mdlInitializeSampleTimes(&node.S); }, message)) {
+    if (!invoke(
+            node, [&] { node.S.callbacks.mdlInitializeSampleTimes(&node.S); }, message)) {
       throw ModelError(where + ": " + message);
     }
     if (node.S.numContStates != 0) {
@@ -308,7 +309,8 @@ struct Engine::Impl {
     std::size_t total = 0;
     for (std::size_t i = 0; i < node.numOutputs(); ++i) {
       node.outputOffset.push_back(total);
-      total += node.kind == NodeKind::SFunction ? static_cast<std::size_t>(node.outputs[i].width) : 1;
+      total +=
+          node.kind == NodeKind::SFunction ? static_cast<std::size_t>(node.outputs[i].width) : 1;
     }
     node.outputStorage.assign(total, 0.0);
     if (node.kind == NodeKind::SFunction) {
@@ -319,35 +321,34 @@ struct Engine::Impl {
   }
 
   void connectWire(const Wire& wire, std::map<std::pair<Node*, int>, const Wire*>& driven) {
-      Node& to = find(wire.to.block);
-      if (to.kind != NodeKind::SFunction) {
-        throw ModelError("wire " + wire.from.block + "." + std::to_string(wire.from.port) +
-                         " -> " + wire.to.block + "." + std::to_string(wire.to.port) + ": '" +
-                         to.name + "' is a source and has no inputs");
-      }
-      if (wire.to.port < 0 || static_cast<std::size_t>(wire.to.port) >= to.inputs.size()) {
-        throw ModelError("block '" + to.name + "' has no input port " +
-                         std::to_string(wire.to.port) + " (it has " +
-                         std::to_string(to.inputs.size()) + ")");
-      }
-      const double* source = outputPointer(wire.from);
-      if (!driven.emplace(std::make_pair(&to, wire.to.port), &wire).second) {
-        throw ModelError("input port " + std::to_string(wire.to.port) + " of block '" + to.name +
-                         "' is driven by more than one wire");
-      }
-      Node& from = find(wire.from.block);
-      const int fromWidth =
-          from.kind == NodeKind::SFunction ? from.outputs[static_cast<std::size_t>(wire.from.port)].width : 1;
-      ssPortInfo& input = to.inputs[static_cast<std::size_t>(wire.to.port)];
-      if (input.width == DYNAMICALLY_SIZED) input.width = fromWidth;
-      if (input.width != fromWidth) {
-        throw ModelError("wire " + wire.from.block + "." + std::to_string(wire.from.port) +
-                         " -> " + wire.to.block + "." + std::to_string(wire.to.port) +
-                         ": output width " + std::to_string(fromWidth) + ", input width " +
-                         std::to_string(input.width));
-      }
-      input.signal = const_cast<double*>(source);
-      }
+    Node& to = find(wire.to.block);
+    if (to.kind != NodeKind::SFunction) {
+      throw ModelError("wire " + wire.from.block + "." + std::to_string(wire.from.port) + " -> " +
+                       wire.to.block + "." + std::to_string(wire.to.port) + ": '" + to.name +
+                       "' is a source and has no inputs");
+    }
+    if (wire.to.port < 0 || static_cast<std::size_t>(wire.to.port) >= to.inputs.size()) {
+      throw ModelError("block '" + to.name + "' has no input port " + std::to_string(wire.to.port) +
+                       " (it has " + std::to_string(to.inputs.size()) + ")");
+    }
+    const double* source = outputPointer(wire.from);
+    if (!driven.emplace(std::make_pair(&to, wire.to.port), &wire).second) {
+      throw ModelError("input port " + std::to_string(wire.to.port) + " of block '" + to.name +
+                       "' is driven by more than one wire");
+    }
+    Node& from = find(wire.from.block);
+    const int fromWidth = from.kind == NodeKind::SFunction
+                              ? from.outputs[static_cast<std::size_t>(wire.from.port)].width
+                              : 1;
+    ssPortInfo& input = to.inputs[static_cast<std::size_t>(wire.to.port)];
+    if (input.width == DYNAMICALLY_SIZED) input.width = fromWidth;
+    if (input.width != fromWidth) {
+      throw ModelError("wire " + wire.from.block + "." + std::to_string(wire.from.port) + " -> " +
+                       wire.to.block + "." + std::to_string(wire.to.port) + ": output width " +
+                       std::to_string(fromWidth) + ", input width " + std::to_string(input.width));
+    }
+    input.signal = const_cast<double*>(source);
+  }
 
   void compile() {
     blocks.clear();
@@ -374,7 +375,8 @@ struct Engine::Impl {
         if (input.width < 1) {
           throw ModelError("block '" + node->name + "': input ports must have a width");
         }
-        if (static_cast<std::size_t>(input.width) > widest) widest = static_cast<std::size_t>(input.width);
+        if (static_cast<std::size_t>(input.width) > widest)
+          widest = static_cast<std::size_t>(input.width);
       }
     }
     ground.assign(widest, 0.0);
@@ -387,7 +389,8 @@ struct Engine::Impl {
     for (auto& node : nodes) {
       if (node->kind != NodeKind::Table || node->tablePorts == 0) continue;
       const std::size_t rows = node->values.size() / node->tablePorts;
-      if (rows) tables.push_back({node->values.data(), rows, node->tablePorts, node->outputStorage.data()});
+      if (rows)
+        tables.push_back({node->values.data(), rows, node->tablePorts, node->outputStorage.data()});
     }
     for (RecorderEntry& entry : recorders) {
       entry.sources.clear();
@@ -414,7 +417,8 @@ struct Engine::Impl {
   // Table sources copy their row of the step into their outputs.
   void driveTables(long step) {
     for (const TableDrive& t : tables) {
-      const std::size_t row = static_cast<std::size_t>(step) < t.rows ? static_cast<std::size_t>(step) : t.rows - 1;
+      const std::size_t row =
+          static_cast<std::size_t>(step) < t.rows ? static_cast<std::size_t>(step) : t.rows - 1;
       const double* from = t.values + row * t.ports;
       for (std::size_t i = 0; i < t.ports; ++i) t.outputs[i] = from[i];
     }
@@ -425,7 +429,9 @@ struct Engine::Impl {
       if (!node->started) continue;
       node->started = false;
       std::string message;
-      if (!invoke(*node, [&] { node->S.callbacks.mdlTerminate(&node->S); }, message) && result.ok) {
+      if (!invoke(
+              *node, [&] { node->S.callbacks.mdlTerminate(&node->S); }, message) &&
+          result.ok) {
         result = {false, node->name, "mdlTerminate", message, result.steps};
       }
     }
@@ -438,7 +444,8 @@ struct Engine::Impl {
     std::vector<std::string> names;
     for (RecorderEntry& entry : recorders) {
       names.clear();
-      for (const PortRef& ref : entry.signals) names.push_back(ref.block + "." + std::to_string(ref.port));
+      for (const PortRef& ref : entry.signals)
+        names.push_back(ref.block + "." + std::to_string(ref.port));
       entry.recorder->begin(names);
     }
 
@@ -447,14 +454,17 @@ struct Engine::Impl {
       std::string message;
       node->started = true;
       if (node->S.callbacks.mdlStart &&
-          !invoke(*node, [&] { node->S.callbacks.mdlStart(&node->S); }, message) && result.ok) {
+          !invoke(
+              *node, [&] { node->S.callbacks.mdlStart(&node->S); }, message) &&
+          result.ok) {
         result = {false, node->name, "mdlStart", message, 0};
       }
     }
     for (Node* node : blocks) {
       std::string message;
       if (node->S.callbacks.mdlInitializeConditions &&
-          !invoke(*node, [&] { node->S.callbacks.mdlInitializeConditions(&node->S); }, message) &&
+          !invoke(
+              *node, [&] { node->S.callbacks.mdlInitializeConditions(&node->S); }, message) &&
           result.ok) {
         result = {false, node->name, "mdlInitializeConditions", message, 0};
       }
@@ -465,7 +475,8 @@ struct Engine::Impl {
       driveTables(step);
       for (Node* node : blocks) {
         node->S.t = static_cast<double>(step);
-        if (!invoke(*node, [&] { node->S.callbacks.mdlOutputs(&node->S, 0); }, message)) {
+        if (!invoke(
+                *node, [&] { node->S.callbacks.mdlOutputs(&node->S, 0); }, message)) {
           result = {false, node->name, "mdlOutputs", message, step};
           break;
         }
@@ -478,7 +489,8 @@ struct Engine::Impl {
       if (afterOutputs) afterOutputs(step);
       for (Node* node : blocks) {
         if (!node->S.callbacks.mdlUpdate) continue;
-        if (!invoke(*node, [&] { node->S.callbacks.mdlUpdate(&node->S, 0); }, message)) {
+        if (!invoke(
+                *node, [&] { node->S.callbacks.mdlUpdate(&node->S, 0); }, message)) {
           result = {false, node->name, "mdlUpdate", message, step};
           break;
         }

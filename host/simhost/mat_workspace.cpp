@@ -56,23 +56,43 @@ const ClassPair* byMx(mxClassID c) {
 
 const char* className(matio_classes c) {
   switch (c) {
-    case MAT_C_CELL: return "a cell array";
-    case MAT_C_STRUCT: return "a struct";
-    case MAT_C_OBJECT: return "an object";
-    case MAT_C_SPARSE: return "a sparse matrix";
-    case MAT_C_FUNCTION: return "a function handle";
-    default: return "of an unsupported class";
+    case MAT_C_CELL:
+      return "a cell array";
+    case MAT_C_STRUCT:
+      return "a struct";
+    case MAT_C_OBJECT:
+      return "an object";
+    case MAT_C_SPARSE:
+      return "a sparse matrix";
+    case MAT_C_FUNCTION:
+      return "a function handle";
+    default:
+      return "of an unsupported class";
   }
 }
 
 // Size in bytes of one element of a MAT data type, 0 when not a plain type.
 std::size_t typeSize(matio_types t) {
   switch (t) {
-    case MAT_T_INT8: case MAT_T_UINT8: case MAT_T_UTF8: return 1;
-    case MAT_T_INT16: case MAT_T_UINT16: case MAT_T_UTF16: return 2;
-    case MAT_T_INT32: case MAT_T_UINT32: case MAT_T_SINGLE: case MAT_T_UTF32: return 4;
-    case MAT_T_INT64: case MAT_T_UINT64: case MAT_T_DOUBLE: return 8;
-    default: return 0;
+    case MAT_T_INT8:
+    case MAT_T_UINT8:
+    case MAT_T_UTF8:
+      return 1;
+    case MAT_T_INT16:
+    case MAT_T_UINT16:
+    case MAT_T_UTF16:
+      return 2;
+    case MAT_T_INT32:
+    case MAT_T_UINT32:
+    case MAT_T_SINGLE:
+    case MAT_T_UTF32:
+      return 4;
+    case MAT_T_INT64:
+    case MAT_T_UINT64:
+    case MAT_T_DOUBLE:
+      return 8;
+    default:
+      return 0;
   }
 }
 

@@ -1,6 +1,8 @@
 // Model file reading with toml++.
 #include "model_file.h"
 
+#include <toml++/toml.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <limits>
 #include <map>
 #include <set>
-#include <toml++/toml.h>
 
 #include "csv_table.h"
 #include "host_services.h"
@@ -76,12 +77,14 @@ class Reader {
   // { matlab = "literal", class = "uint32" } -> the literal, of that class.
   mxArray* parameter(const toml::node& node) const {
     if (const auto* s = node.as_string()) return keep(text(s->get()));
-    if (const auto* i = node.as_integer()) return keep(mxCreateDoubleScalar(static_cast<double>(i->get())));
+    if (const auto* i = node.as_integer())
+      return keep(mxCreateDoubleScalar(static_cast<double>(i->get())));
     if (const auto* f = node.as_floating_point()) return keep(mxCreateDoubleScalar(f->get()));
     if (const auto* t = node.as_table()) {
       checkKeys(*t, {"matlab", "class"}, "a parameter table");
       const toml::node* literal = t->get("matlab");
-      if (!literal || !literal->is_string()) fail(&node, "a parameter table needs matlab = \"<literal>\"");
+      if (!literal || !literal->is_string())
+        fail(&node, "a parameter table needs matlab = \"<literal>\"");
       mxArray* value = nullptr;
       try {
         value = host::literal(literal->as_string()->get());
@@ -119,9 +122,9 @@ class Reader {
   // conversion: rounded to nearest, saturated, NaN to 0.
   mxArray* convert(mxArray* pa, const std::string& name, const toml::node* at) const {
     static const std::map<std::string, mxClassID> classes = {
-        {"double", mxDOUBLE_CLASS}, {"single", mxSINGLE_CLASS}, {"int8", mxINT8_CLASS},
-        {"uint8", mxUINT8_CLASS},   {"int16", mxINT16_CLASS},   {"uint16", mxUINT16_CLASS},
-        {"int32", mxINT32_CLASS},   {"uint32", mxUINT32_CLASS}, {"int64", mxINT64_CLASS},
+        {"double", mxDOUBLE_CLASS}, {"single", mxSINGLE_CLASS},  {"int8", mxINT8_CLASS},
+        {"uint8", mxUINT8_CLASS},   {"int16", mxINT16_CLASS},    {"uint16", mxUINT16_CLASS},
+        {"int32", mxINT32_CLASS},   {"uint32", mxUINT32_CLASS},  {"int64", mxINT64_CLASS},
         {"uint64", mxUINT64_CLASS}, {"logical", mxLOGICAL_CLASS}};
     auto it = classes.find(name);
     if (it == classes.end()) {
@@ -144,26 +147,51 @@ class Reader {
   static T saturate(double v) {
     if (std::isnan(v)) return 0;
     v = std::round(v);
-    if (v <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-    if (v >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    if (v <= static_cast<double>(std::numeric_limits<T>::min()))
+      return std::numeric_limits<T>::min();
+    if (v >= static_cast<double>(std::numeric_limits<T>::max()))
+      return std::numeric_limits<T>::max();
     return static_cast<T>(v);
   }
 
   static void store(mxArray* out, mxClassID id, std::size_t i, double v) {
     void* d = mxGetData(out);
     switch (id) {
-      case mxDOUBLE_CLASS: static_cast<double*>(d)[i] = v; break;
-      case mxSINGLE_CLASS: static_cast<float*>(d)[i] = static_cast<float>(v); break;
-      case mxINT8_CLASS: static_cast<int8_t*>(d)[i] = saturate<int8_t>(v); break;
-      case mxUINT8_CLASS: static_cast<uint8_t*>(d)[i] = saturate<uint8_t>(v); break;
-      case mxINT16_CLASS: static_cast<int16_t*>(d)[i] = saturate<int16_t>(v); break;
-      case mxUINT16_CLASS: static_cast<uint16_t*>(d)[i] = saturate<uint16_t>(v); break;
-      case mxINT32_CLASS: static_cast<int32_t*>(d)[i] = saturate<int32_t>(v); break;
-      case mxUINT32_CLASS: static_cast<uint32_t*>(d)[i] = saturate<uint32_t>(v); break;
-      case mxINT64_CLASS: static_cast<int64_t*>(d)[i] = saturate<int64_t>(v); break;
-      case mxUINT64_CLASS: static_cast<uint64_t*>(d)[i] = saturate<uint64_t>(v); break;
-      case mxLOGICAL_CLASS: static_cast<uint8_t*>(d)[i] = v != 0.0; break;
-      default: break;
+      case mxDOUBLE_CLASS:
+        static_cast<double*>(d)[i] = v;
+        break;
+      case mxSINGLE_CLASS:
+        static_cast<float*>(d)[i] = static_cast<float>(v);
+        break;
+      case mxINT8_CLASS:
+        static_cast<int8_t*>(d)[i] = saturate<int8_t>(v);
+        break;
+      case mxUINT8_CLASS:
+        static_cast<uint8_t*>(d)[i] = saturate<uint8_t>(v);
+        break;
+      case mxINT16_CLASS:
+        static_cast<int16_t*>(d)[i] = saturate<int16_t>(v);
+        break;
+      case mxUINT16_CLASS:
+        static_cast<uint16_t*>(d)[i] = saturate<uint16_t>(v);
+        break;
+      case mxINT32_CLASS:
+        static_cast<int32_t*>(d)[i] = saturate<int32_t>(v);
+        break;
+      case mxUINT32_CLASS:
+        static_cast<uint32_t*>(d)[i] = saturate<uint32_t>(v);
+        break;
+      case mxINT64_CLASS:
+        static_cast<int64_t*>(d)[i] = saturate<int64_t>(v);
+        break;
+      case mxUINT64_CLASS:
+        static_cast<uint64_t*>(d)[i] = saturate<uint64_t>(v);
+        break;
+      case mxLOGICAL_CLASS:
+        static_cast<uint8_t*>(d)[i] = v != 0.0;
+        break;
+      default:
+        break;
     }
   }
 
@@ -217,7 +245,8 @@ Model loadModel(const std::string& path, const std::vector<std::string>& searchD
   std::string name = reader.text(root, "name", "the model", false);
   if (name.empty()) name = fs::path(path).stem().string();
   std::vector<std::string> dirs = searchDirs;
-  for (const std::string& d : {reader.dir().empty() ? std::string(".") : reader.dir(), std::string(".")}) {
+  for (const std::string& d :
+       {reader.dir().empty() ? std::string(".") : reader.dir(), std::string(".")}) {
     if (std::find(dirs.begin(), dirs.end(), d) == dirs.end()) dirs.push_back(d);
   }
 
@@ -281,7 +310,8 @@ Model loadModel(const std::string& path, const std::vector<std::string>& searchD
       if (constant) {
         std::vector<double> values;
         const toml::array* list = constant->as_array();
-        if (!list || list->empty()) reader.fail(constant, "'constant' must list one value per port");
+        if (!list || list->empty())
+          reader.fail(constant, "'constant' must list one value per port");
         for (const toml::node& v : *list) {
           const auto number = v.value<double>();
           if (!number || !(v.is_integer() || v.is_floating_point())) {
@@ -311,7 +341,8 @@ Model loadModel(const std::string& path, const std::vector<std::string>& searchD
       if (!w.is_string()) reader.fail(&w, "a wire is written \"block.port -> block.port\"");
       const std::string text = w.as_string()->get();
       const std::size_t arrow = text.find("->");
-      if (arrow == std::string::npos) reader.fail(&w, "a wire is written \"block.port -> block.port\"");
+      if (arrow == std::string::npos)
+        reader.fail(&w, "a wire is written \"block.port -> block.port\"");
       auto trim = [](std::string s) {
         const std::size_t b = s.find_first_not_of(" \t");
         if (b == std::string::npos) return std::string();
@@ -338,7 +369,8 @@ Model loadModel(const std::string& path, const std::vector<std::string>& searchD
       reader.checkKeys(t, {"csv", "vcd", "signals"}, "a recorder");
       const toml::node* signals = t.get("signals");
       const toml::array* list = signals ? signals->as_array() : nullptr;
-      if (!list || list->empty()) reader.fail(&t, "a recorder needs signals = [\"block.port\", ...]");
+      if (!list || list->empty())
+        reader.fail(&t, "a recorder needs signals = [\"block.port\", ...]");
       std::vector<PortRef> refs;
       for (const toml::node& s : *list) {
         if (!s.is_string()) reader.fail(&s, "a signal is written \"block.port\"");

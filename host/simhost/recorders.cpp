@@ -109,7 +109,8 @@ class VcdRecorder : public Recorder {
 
   void begin(const std::vector<std::string>& names) override {
     file_.create();
-    std::string head = "$version simrun $end\n$timescale 1 ns $end\n$scope module " + scopeName(model_) + " $end\n";
+    std::string head = "$version simrun $end\n$timescale 1 ns $end\n$scope module " +
+                       scopeName(model_) + " $end\n";
     std::string scope;
     codes_.clear();
     for (std::size_t i = 0; i < names.size(); ++i) {

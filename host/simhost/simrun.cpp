@@ -57,8 +57,8 @@ std::vector<std::string> kitBlockDirs() {
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return dirs;
   const std::filesystem::path bin = exe.parent_path();
-  for (const char* relative : {"../lib/velkor/mex", "../../busmodel", "../../sramsim", "../../boardlink",
-                               "../../examples/designs"}) {
+  for (const char* relative : {"../lib/velkor/mex", "../../busmodel", "../../sramsim",
+                               "../../boardlink", "../../examples/designs"}) {
     const std::filesystem::path dir = (bin / relative).lexically_normal();
     if (std::filesystem::is_directory(dir, error)) dirs.push_back(dir.string());
   }

@@ -1,6 +1,8 @@
 // The engine through simrun and through its C++ API, driving the probe block:
 // callback order, wiring, errors, malformed models, sources, recorders and
 // MAT workspace files.
+#include "engine.h"
+
 #include <gtest/gtest.h>
 #include <matio.h>
 
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
 #include "mat_workspace.h"
 #include "mexhost.h"
 
@@ -36,9 +37,10 @@ std::string readFile(const fs::path& path) {
 class Simrun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("simhost_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            "_" + std::to_string(getpid()));
+    dir_ =
+        fs::temp_directory_path() /
+        ("simhost_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+         "_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -49,8 +51,8 @@ class Simrun : public ::testing::Test {
   }
 
   RunOutput simrun(const std::string& args) {
-    const std::string cmd = "cd '" + dir_.string() + "' && '" SIMRUN "' -p '" PROBE_DIR "' " + args +
-                            " >out.txt 2>err.txt";
+    const std::string cmd = "cd '" + dir_.string() + "' && '" SIMRUN "' -p '" PROBE_DIR "' " +
+                            args + " >out.txt 2>err.txt";
     const int raw = std::system(cmd.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir_ / "out.txt"),
             readFile(dir_ / "err.txt")};
@@ -106,10 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A start error lets the start phase finish, then stops.
         Failure{"mdlStart", "status", 0,
-                "A: mdlInitializeConditions\nB: mdlInitializeConditions\nA: mdlTerminate\nB: mdlTerminate\n",
+                "A: mdlInitializeConditions\nB: mdlInitializeConditions\nA: mdlTerminate\nB: "
+                "mdlTerminate\n",
                 "simrun: error in block 'm/b' (mdlStart, step 0):\nB failed in mdlStart\n"},
         Failure{"mdlStart", "error", 0,
-                "A: mdlInitializeConditions\nB: mdlInitializeConditions\nA: mdlTerminate\nB: mdlTerminate\n",
+                "A: mdlInitializeConditions\nB: mdlInitializeConditions\nA: mdlTerminate\nB: "
+                "mdlTerminate\n",
                 "simrun: error in block 'm/b' (mdlStart, step 0):\nB failed in mdlStart\n"},
         // An output error stops at once: no update of that step.
         Failure{"mdlOutputs", "status", 1,
@@ -149,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The kit's own block folders follow in the list.
         Malformed{"unknown_sfunction", "[[block]]\nname = \"x\"\nsfunction = \"nosuch\"\n",
                   "simrun: m.toml:2: cannot find S-function 'nosuch' (nosuch.mexa64 in: " PROBE_DIR
-                  ", ., " BUILD_DIR "/busmodel, " BUILD_DIR "/sramsim, " BUILD_DIR "/boardlink, "
-                  BUILD_DIR "/examples/designs)\n"},
+                  ", ., " BUILD_DIR "/busmodel, " BUILD_DIR "/sramsim, " BUILD_DIR
+                  "/boardlink, " BUILD_DIR "/examples/designs)\n"},
         Malformed{"parameter_count",
                   "[[block]]\nname = \"x\"\nsfunction = \"probe_block\"\nparams = [\"X\"]\n",
                   "simrun: m.toml:2: S-function 'probe_block' in block 'm/x' expects 4 parameters, "
@@ -161,25 +165,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "simrun: m.toml:2: block 'x' has no input port 7 (it has 1)\n"},
         Malformed{"unknown_block_in_wire", "wires = [\"y.0 -> z.0\"]\n",
                   "simrun: m.toml:2: no block named 'y'\n"},
-        Malformed{"bad_wire", "wires = [\"x0 -> y.0\"]\n",
-                  "simrun: m.toml:2: 'x0' is not a port: write block.port, ports numbered from 0\n"},
+        Malformed{
+            "bad_wire", "wires = [\"x0 -> y.0\"]\n",
+            "simrun: m.toml:2: 'x0' is not a port: write block.port, ports numbered from 0\n"},
         Malformed{"ragged_csv", "[[source]]\nname = \"t\"\ntable = \"bad.csv\"\n",
                   "simrun: m.toml:4: bad.csv:2: row of 1 fields, the table has 2 columns\n"},
         Malformed{"missing_csv", "[[source]]\nname = \"t\"\ntable = \"none.csv\"\n",
                   "simrun: m.toml:4: none.csv: cannot read the table: No such file or directory\n"},
-        Malformed{"unknown_key", "[[block]]\nname = \"x\"\nsfunction = \"probe_block\"\nparam = []\n",
+        Malformed{"unknown_key",
+                  "[[block]]\nname = \"x\"\nsfunction = \"probe_block\"\nparam = []\n",
                   "simrun: m.toml:5: unknown key 'param' in a block\n"},
-        Malformed{"duplicate_name",
-                  "[[source]]\nname = \"x\"\nconstant = [1]\n[[source]]\nname = \"x\"\nconstant = [1]\n",
-                  "simrun: m.toml:5: duplicate block name 'x'\n"},
-        Malformed{"toml_syntax", "[[block]\n", "simrun: m.toml:2: Error while parsing table header: expected ']', saw '\\n'\n"}),
+        Malformed{
+            "duplicate_name",
+            "[[source]]\nname = \"x\"\nconstant = [1]\n[[source]]\nname = \"x\"\nconstant = [1]\n",
+            "simrun: m.toml:5: duplicate block name 'x'\n"},
+        Malformed{"toml_syntax", "[[block]\n",
+                  "simrun: m.toml:2: Error while parsing table header: expected ']', saw '\\n'\n"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return info.param.name; });
 
 TEST_F(Simrun, MemoryNotMadePersistentIsGoneWhenTheCallbackReturns) {
   write("m.toml", "steps = 1\n[[block]]\nname = \"f\"\nsfunction = \"forgetful_block\"\n");
   const RunOutput r = simrun("m.toml");
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("mxFree: not a live block from mxMalloc/mxCalloc"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("mxFree: not a live block from mxMalloc/mxCalloc"), std::string::npos)
+      << r.err;
 }
 
 TEST_F(Simrun, TableSourceDrivesRowKAtStepKAndHoldsItsLastRow) {
@@ -233,7 +242,8 @@ TEST_F(Simrun, WorkspaceKeepsClassAndShapeThroughLoadAndSave) {
 }
 
 TEST(MatWorkspace, CharLogicalAndComplexSurviveARoundTrip) {
-  const fs::path file = fs::temp_directory_path() / ("simhost_mat_" + std::to_string(getpid()) + ".mat");
+  const fs::path file =
+      fs::temp_directory_path() / ("simhost_mat_" + std::to_string(getpid()) + ".mat");
   mexhost::clearWorkspace();
   ASSERT_TRUE(mexhost::putVariable("s", mxCreateString("ab'c")));
   mxArray* l = mxCreateLogicalMatrix(1, 2);
