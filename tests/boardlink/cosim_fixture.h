@@ -16,37 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "scratch_run.h"
+
 namespace cosim {
 
 namespace fs = std::filesystem;
 
-struct RunOutput {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-inline std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-// printf-style formatting for expected texts.
-template <class... Args>
-std::string format(const char* fmt, Args... args) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, fmt, args...);
-  return buffer;
-}
+using testsupport::format;
+using testsupport::lines;
+using testsupport::readFile;
+using testsupport::RunOutput;
 
 // The handle of the n-th open (from 0) of card index in the simulated driver.
 inline std::string handle(unsigned index, unsigned n) {
@@ -78,13 +57,7 @@ inline std::string startLine(const Params& p, const char* mhzPrinted = "100.0000
 class Cosim : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / ("boardlink_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = testsupport::scratchFolder("boardlink");
     write("b.bit", "bitstream\n");
   }
   void TearDown() override {
@@ -92,7 +65,7 @@ class Cosim : public ::testing::Test {
   }
 
   void write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
+    testsupport::writeFile(dir_ / name, text);
   }
 
   // A card configuration with the call log; cards is the [[card]] part.
@@ -104,35 +77,23 @@ class Cosim : public ::testing::Test {
   RunOutput run(const std::string& model, const std::string& args = "",
                 const std::string& env = "") {
     write("m.toml", model);
-    const std::string cmd = "cd '" + dir_.string() + "' && VELKOR_SIM_CONFIG='" +
-                            (dir_ / "card.toml").string() + "' " + env + " '" SIMRUN "' -p '" +
-                            BOARDLINK_DIR + "' " + args + " m.toml >out.txt 2>err.txt";
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir_ / "out.txt"),
-            readFile(dir_ / "err.txt")};
+    return testsupport::runIn(dir_, "VELKOR_SIM_CONFIG='" + (dir_ / "card.toml").string() + "' " +
+                                        env + " '" SIMRUN "' -p '" BOARDLINK_DIR "' " + args +
+                                        " m.toml");
   }
 
   std::vector<std::string> log() { return lines(readFile(dir_ / "calls.log")); }
 
   // CSV rows of t.csv after the header, each split at commas.
-  std::vector<std::vector<std::string>> trace() {
-    std::vector<std::vector<std::string>> rows;
-    const auto all = lines(readFile(dir_ / "t.csv"));
-    for (std::size_t i = 1; i < all.size(); ++i) {
-      std::vector<std::string> cells;
-      std::stringstream s(all[i]);
-      for (std::string cell; std::getline(s, cell, ',');) cells.push_back(cell);
-      rows.push_back(cells);
-    }
-    return rows;
-  }
+  std::vector<std::vector<std::string>> trace() { return testsupport::csvRows(dir_ / "t.csv"); }
 
   fs::path dir_;
 };
 
 // Log lines of a start-up that succeeds on card 0 (first open) with model 10
 // at 100 MHz and SStep 1.
-inline std::vector<std::string> startLog(const std::string& h, const std::string& bitstream = "b.bit") {
+inline std::vector<std::string> startLog(const std::string& h,
+                                         const std::string& bitstream = "b.bit") {
   return {"VELKOR2_OpenCardByIndex(0) -> 0 handle=" + h,
           "VELKOR2_GetCardInfo(" + h + ") -> 0 model=10",
           "VELKOR2_ConfigureFromFile(" + h + ", \"" + bitstream + "\") -> 0",
@@ -149,7 +110,9 @@ inline std::string readLine(const std::string& h, unsigned address, unsigned wor
   return format("VELKOR2_Read(%s, 2, 0, %#x, 4) -> 0 word=%#x", h.c_str(), address, word);
 }
 
-inline std::string closeLine(const std::string& h) { return "VELKOR2_CloseCard(" + h + ") -> 0"; }
+inline std::string closeLine(const std::string& h) {
+  return "VELKOR2_CloseCard(" + h + ") -> 0";
+}
 
 inline std::string engineError(const char* callback, int step, const std::string& message,
                                const std::string& block = "card") {

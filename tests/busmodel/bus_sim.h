@@ -18,6 +18,7 @@
 #include "engine.h"
 #include "mat_workspace.h"
 #include "mexhost.h"
+#include "scratch_run.h"
 
 namespace bustest {
 
@@ -36,30 +37,31 @@ struct Width {
 inline const Width kBus32{"busmodel32", 32, 0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2, 3, 4, 5};
 inline const Width kBus64{"busmodel64", 64, 0, 2, 3, 4, 5, 6, 8, 10, 11, 0, 2, 3, 5, 6, 7};
 
-struct RunOutput {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-inline std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readFile;
+using testsupport::RunOutput;
 
 // A TOML basic string holding text exactly.
 inline std::string tomlString(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "\"";
@@ -96,28 +98,17 @@ inline std::string loopModel(const Width& w, const std::string& program, long st
 
 class BusSim : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / ("busmodel_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = testsupport::scratchFolder("busmodel"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   void write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
+    testsupport::writeFile(dir_ / name, text);
   }
 
   // Runs simrun in the scratch folder (blocks open program files there).
   RunOutput simrun(const std::string& args) {
-    const std::string cmd = "cd '" + dir_.string() + "' && '" SIMRUN "' -p '" BUSMODEL_DIR
-                            "' -p '" DESIGNS_DIR "' " + args + " >out.txt 2>err.txt";
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir_ / "out.txt"),
-            readFile(dir_ / "err.txt")};
+    return testsupport::runIn(dir_,
+                              "'" SIMRUN "' -p '" BUSMODEL_DIR "' -p '" DESIGNS_DIR "' " + args);
   }
 
   // Writes m.toml with a recorder of signals to t.csv and runs it.
@@ -170,7 +161,8 @@ struct StepRun {
   std::vector<std::vector<double>> outputs;
 };
 
-inline StepRun runSteps(simhost::Engine& engine, long steps, const std::vector<simhost::PortRef>& ports) {
+inline StepRun runSteps(simhost::Engine& engine, long steps,
+                        const std::vector<simhost::PortRef>& ports) {
   StepRun run;
   mexhost::takeOutput();
   run.result = engine.run(steps, [&](long) {
@@ -189,8 +181,10 @@ inline std::unique_ptr<simhost::Engine> busEngine(const Width& w, const std::str
                                                   double period = 1,
                                                   const std::vector<int>& inputs = {},
                                                   const std::vector<double>& rowMajor = {}) {
-  auto engine = std::make_unique<simhost::Engine>("m", std::vector<std::string>{BUSMODEL_DIR, DESIGNS_DIR});
-  engine->addBlock("bus", w.sfunction, {mexhost::createString(program), mexhost::createScalar(period)});
+  auto engine =
+      std::make_unique<simhost::Engine>("m", std::vector<std::string>{BUSMODEL_DIR, DESIGNS_DIR});
+  engine->addBlock("bus", w.sfunction,
+                   {mexhost::createString(program), mexhost::createScalar(period)});
   if (!inputs.empty()) {
     engine->addTable("in", inputs.size(), rowMajor);
     for (std::size_t i = 0; i < inputs.size(); ++i)

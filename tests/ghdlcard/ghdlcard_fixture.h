@@ -18,36 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "scratch_run.h"
+
 namespace ghdlcard {
 
 namespace fs = std::filesystem;
 
-inline std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-template <class... Args>
-std::string format(const char* fmt, Args... args) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, fmt, args...);
-  return buffer;
-}
-
-struct RunOutput {
-  int status;
-  std::string out;
-  std::string err;
-};
+using testsupport::format;
+using testsupport::lines;
+using testsupport::readFile;
+using testsupport::RunOutput;
 
 // The boardlink block of a model.
 struct Block {
@@ -91,13 +71,7 @@ inline std::string engineError(const char* callback, int step, const std::string
 class GhdlCard : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / ("ghdlcard_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = testsupport::scratchFolder("ghdlcard");
     // Short, so that the card's work folder goes here.
     char tmp[] = "/tmp/gcXXXXXX";
     ASSERT_NE(mkdtemp(tmp), nullptr);
@@ -111,7 +85,7 @@ class GhdlCard : public ::testing::Test {
   }
 
   void write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
+    testsupport::writeFile(dir_ / name, text);
   }
 
   // The example's bitstream file; extraSources come after the example's
@@ -120,10 +94,9 @@ class GhdlCard : public ::testing::Test {
                  const std::string& extraKeys = "",
                  const std::string& board = "board = 2\nwrapper = \"" ACCUM_WRAPPER "\"\n") {
     const std::string ex = EXAMPLE_DIR;
-    write(name, board + "design = \"" + ex +
-                    "/accum_cw.vhd\"\nsources = [\"" + ex + "/accum_pkg.vhd\", \"" + ex +
-                    "/accum_regs.vhd\", \"" + ex + "/accum_core.vhd\"" + extraSources + "]\n" +
-                    extraKeys);
+    write(name, board + "design = \"" + ex + "/accum_cw.vhd\"\nsources = [\"" + ex +
+                    "/accum_pkg.vhd\", \"" + ex + "/accum_regs.vhd\", \"" + ex +
+                    "/accum_core.vhd\"" + extraSources + "]\n" + extraKeys);
   }
 
   // The card configuration with the call log; each [[card]] gets the GHDL
@@ -138,33 +111,25 @@ class GhdlCard : public ::testing::Test {
     write("card.toml", text);
   }
 
-  std::string command(const std::string& modelText) {
+  // simrun on m.toml (written from modelText), to be run in the scratch folder.
+  std::string invocation(const std::string& modelText) {
     write("m.toml", modelText);
-    return "cd '" + dir_.string() + "' && TMPDIR='" + tmp_.string() + "' VELKOR_SIM_CONFIG='" +
-           (dir_ / "card.toml").string() + "' '" SIMRUN "' -p '" BOARDLINK_DIR "' m.toml";
+    return "TMPDIR='" + tmp_.string() + "' VELKOR_SIM_CONFIG='" + (dir_ / "card.toml").string() +
+           "' '" SIMRUN "' -p '" BOARDLINK_DIR "' m.toml";
+  }
+
+  std::string command(const std::string& modelText) {
+    return "cd '" + dir_.string() + "' && " + invocation(modelText);
   }
 
   RunOutput run(const std::string& modelText) {
-    const std::string cmd = command(modelText) + " >out.txt 2>err.txt";
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir_ / "out.txt"),
-            readFile(dir_ / "err.txt")};
+    return testsupport::runIn(dir_, invocation(modelText));
   }
 
   std::vector<std::string> log() { return lines(readFile(dir_ / "calls.log")); }
 
   // CSV rows of t.csv after the header, each split at commas.
-  std::vector<std::vector<std::string>> trace() {
-    std::vector<std::vector<std::string>> rows;
-    const auto all = lines(readFile(dir_ / "t.csv"));
-    for (std::size_t i = 1; i < all.size(); ++i) {
-      std::vector<std::string> cells;
-      std::stringstream s(all[i]);
-      for (std::string cell; std::getline(s, cell, ',');) cells.push_back(cell);
-      rows.push_back(cells);
-    }
-    return rows;
-  }
+  std::vector<std::vector<std::string>> trace() { return testsupport::csvRows(dir_ / "t.csv"); }
 
   // What the card left behind: files in the temporary folder, and processes
   // still running whose command line names it.

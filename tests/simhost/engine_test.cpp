@@ -16,46 +16,26 @@
 
 #include "mat_workspace.h"
 #include "mexhost.h"
+#include "scratch_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunOutput {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readFile;
+using testsupport::RunOutput;
 
 class Simrun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() /
-        ("simhost_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-         "_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = testsupport::scratchFolder("simhost"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   void write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
+    testsupport::writeFile(dir_ / name, text);
   }
 
   RunOutput simrun(const std::string& args) {
-    const std::string cmd = "cd '" + dir_.string() + "' && '" SIMRUN "' -p '" PROBE_DIR "' " +
-                            args + " >out.txt 2>err.txt";
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir_ / "out.txt"),
-            readFile(dir_ / "err.txt")};
+    return testsupport::runIn(dir_, "'" SIMRUN "' -p '" PROBE_DIR "' " + args);
   }
 
   fs::path dir_;

@@ -19,6 +19,7 @@
 
 #include "engine.h"
 #include "mexhost.h"
+#include "scratch_run.h"
 
 namespace fs = std::filesystem;
 
@@ -27,12 +28,8 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readFile;
+using testsupport::RunOutput;
 
 std::string number(double v) {
   if (std::isnan(v)) return "NaN";
@@ -204,28 +201,15 @@ MatVariable doubles(std::vector<double> values) {
   return v;
 }
 
-struct RunOutput {
-  int status;
-  std::string out;
-  std::string err;
-};
-
 class SramsimRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir_ = fs::temp_directory_path() / ("sramsim_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = testsupport::scratchFolder("sramsim");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   void writeText(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
+    testsupport::writeFile(dir_ / name, text);
   }
 
   // A table source named after the block, driving its five inputs.
@@ -265,11 +249,7 @@ class SramsimRun : public ::testing::Test {
   }
 
   RunOutput simrun(const std::string& args) {
-    const std::string cmd = "cd '" + dir_.string() + "' && '" SIMRUN "' -p '" SRAMSIM_DIR "' -p '" +
-                            std::string(CLIENT_DIR) + "' " + args + " >out.txt 2>err.txt";
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir_ / "out.txt"),
-            readFile(dir_ / "err.txt")};
+    return testsupport::runIn(dir_, "'" SIMRUN "' -p '" SRAMSIM_DIR "' -p '" CLIENT_DIR "' " + args);
   }
 
   // The recorded rows without the step column.
