@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "host_services.h"
@@ -141,9 +143,9 @@ struct Engine::Impl {
     auto it = libraries.find(sfunction);
     if (it != libraries.end()) return it->second;
     for (const std::string& dir : searchDirs) {
-      const std::string file = (dir.empty() ? std::string(".") : dir) +
-                               (dir.empty() || dir.back() != '/' ? "/" : "") + sfunction +
-                               host::mexSuffix();
+      const std::string file =
+          (std::filesystem::path(dir.empty() ? "." : dir) / (sfunction + host::mexSuffix()))
+              .string();
       if (!isFile(file)) continue;
       std::shared_ptr<MexLibrary> mex;
       try {
@@ -181,8 +183,7 @@ struct Engine::Impl {
       std::memcpy(mxGetData(pointer), &address, sizeof address);
       const mxArray* prhs[2] = {request, pointer};
       mxArray* plhs[1] = {nullptr};
-      Node* self = &node;
-      invokeRaw([&] { self->mex->entry()(0, plhs, 2, prhs); }, error);
+      invokeRaw([&] { node.mex->entry()(0, plhs, 2, prhs); }, error);
       mxDestroyArray(pointer);
       mxDestroyArray(request);
     }
@@ -252,26 +253,22 @@ struct Engine::Impl {
     node.outputs.clear();
     node.S.inputs = nullptr;
     node.S.outputs = nullptr;
-    std::string message;
     const std::string where = "block '" + node.name + "' (" + node.sfunction + ")";
-    if (node.S.callbacks.mdlCheckParameters &&
-        !invoke(
-            node, [&] { node.S.callbacks.mdlCheckParameters(&node.S); }, message)) {
-      throw ModelError(where + ": " + message);
-    }
-    if (!invoke(
-            node, [&] { node.S.callbacks.mdlInitializeSizes(&node.S); }, message)) {
-      throw ModelError(where + ": " + message);
-    }
+    auto compileCall = [&](void (*callback)(SimStruct*)) {
+      std::string message;
+      if (!invoke(
+              node, [&] { callback(&node.S); }, message)) {
+        throw ModelError(where + ": " + message);
+      }
+    };
+    if (node.S.callbacks.mdlCheckParameters) compileCall(node.S.callbacks.mdlCheckParameters);
+    compileCall(node.S.callbacks.mdlInitializeSizes);
     if (node.S.numSFcnParams != node.S.sfcnParamsCount) {
       throw ModelError("S-function '" + node.sfunction + "' in block '" + node.path + "' expects " +
                        std::to_string(node.S.numSFcnParams) + " parameters, but " +
                        std::to_string(node.S.sfcnParamsCount) + " were given in the dialog");
     }
-    if (!invoke(
-            node, [&] { node.S.callbacks.mdlInitializeSampleTimes(&node.S); }, message)) {
-      throw ModelError(where + ": " + message);
-    }
+    compileCall(node.S.callbacks.mdlInitializeSampleTimes);
     if (node.S.numContStates != 0) {
       throw ModelError(where + ": continuous states are not supported by this fixed-step engine");
     }
@@ -320,7 +317,7 @@ struct Engine::Impl {
     }
   }
 
-  void connectWire(const Wire& wire, std::map<std::pair<Node*, int>, const Wire*>& driven) {
+  void connectWire(const Wire& wire, std::set<std::pair<Node*, int>>& driven) {
     Node& to = find(wire.to.block);
     if (to.kind != NodeKind::SFunction) {
       throw ModelError("wire " + wire.from.block + "." + std::to_string(wire.from.port) + " -> " +
@@ -332,7 +329,7 @@ struct Engine::Impl {
                        " (it has " + std::to_string(to.inputs.size()) + ")");
     }
     const double* source = outputPointer(wire.from);
-    if (!driven.emplace(std::make_pair(&to, wire.to.port), &wire).second) {
+    if (!driven.emplace(&to, wire.to.port).second) {
       throw ModelError("input port " + std::to_string(wire.to.port) + " of block '" + to.name +
                        "' is driven by more than one wire");
     }
@@ -361,7 +358,7 @@ struct Engine::Impl {
     }
     // Wires: each input has at most one driver of its width.
     std::size_t widest = 1;
-    std::map<std::pair<Node*, int>, const Wire*> driven;
+    std::set<std::pair<Node*, int>> driven;  // inputs with a driver
     for (std::size_t w = 0; w < wires.size(); ++w) {
       try {
         connectWire(wires[w], driven);
