@@ -4,8 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ make cmake pkg-config libgtest-dev libbenchmark-dev libtomlplusplus-dev libmatio-dev ghdl
-  clang libclang-rt-14-dev octave liboctave-dev verilator)
+mapfile -t packages < <(grep -v '^#' scripts/packages.txt)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
