@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs the commands of the guides: every sh and octave block of README.md and
+# docs/*.md, each in a fresh bash (or octave-cli) started in the kit's folder,
+# against the build in ./build. A block whose first line starts with
+# "# not in CI:" ("% not in CI:") is listed, not run; so is scripts/test.sh,
+# which runs this check. A block fails when it exits non-zero or leaves files
+# in the source tree outside build*/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+[ -f build/CMakeCache.txt ] || { echo "docs: no build in $root/build; run scripts/setup.sh first" >&2; exit 2; }
+
+# A block that runs the set-up script keeps the build configured as it is.
+VELKOR_WERROR=$(sed -n 's/^VELKOR_WERROR:BOOL=//p' build/CMakeCache.txt)
+export VELKOR_WERROR
+unset VELKOR_SIM_CONFIG
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# The blocks, one file each, and an index of "guide<TAB>line<TAB>file".
+awk -v out="$scratch" '
+  FNR == 1 { inside = 0 }
+  !inside && /^```(sh|octave)[ \t]*$/ {
+    inside = 1
+    lang = $0; sub(/^```/, "", lang); sub(/[ \t]*$/, "", lang)
+    file = sprintf("%s/%03d.%s", out, ++n, lang == "sh" ? "sh" : "m")
+    printf "%s\t%d\t%s\n", FILENAME, FNR, file >> (out "/index")
+    printf "" > file
+    next
+  }
+  inside && /^```[ \t]*$/ { inside = 0; close(file); next }
+  inside { print >> file }
+' README.md docs/*.md
+
+# Files in the source tree that git does not track as they are, build*/ left out.
+tree_state() {
+  git -C "$root" status --porcelain --untracked-files=all --ignored -- . \
+    ':(exclude)build' ':(exclude)build-*' 2>/dev/null | sort || true
+}
+
+failed=0 ran=0 listed=0
+while IFS=$'\t' read -r guide line file; do
+  first=$(head -n 1 "$file")
+  if [[ $first =~ ^[#%]\ not\ in\ CI: ]] || [[ $(tr -d ' \n' <"$file") == scripts/test.sh ]]; then
+    echo "not run  $guide:$line  ${first#* not in CI: }"
+    listed=$((listed + 1))
+    continue
+  fi
+  before=$(tree_state)
+  status=0
+  if [[ $file == *.sh ]]; then
+    (cd "$root" && timeout 900 bash -euo pipefail "$file") >"$file.log" 2>&1 </dev/null || status=$?
+  else
+    (cd "$root" && timeout 900 octave-cli --no-history --quiet --eval "source('$file')") \
+      >"$file.log" 2>&1 </dev/null || status=$?
+  fi
+  ran=$((ran + 1))
+  left=$(comm -13 <(echo "$before") <(tree_state) | sed 's/^.. //')
+  if [ "$status" -ne 0 ]; then
+    echo "docs: $guide:$line: the block failed (exit status $status); its output:"
+    tail -n 60 "$file.log" | sed 's/^/    /'
+    failed=$((failed + 1))
+  elif [ -n "$left" ]; then
+    echo "docs: $guide:$line: the block left files in the source tree:" $left
+    failed=$((failed + 1))
+  else
+    echo "ok       $guide:$line"
+  fi
+done <"$scratch/index"
+
+echo "docs: $ran blocks run, $failed failed, $listed not run (they need what CI lacks)"
+[ "$failed" -eq 0 ]
