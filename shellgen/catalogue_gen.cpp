@@ -35,9 +35,9 @@ struct Row {
   long long width = 0;
   long long low = 0;
   std::vector<std::string> pins;
-  uint32_t line = 0;     // where the row starts in its file
-  std::string dir{};     // as written: in, out, tri or bidir
-  bool fixed = false;    // pins fixed by the board documentation
+  uint32_t line = 0;      // where the row starts in its file
+  std::string dir{};      // as written: in, out, tri or bidir
+  bool fixed = false;     // pins fixed by the board documentation
   std::string aliasOf{};  // the row whose lowest bits this row sits on
 };
 
@@ -451,14 +451,18 @@ std::string generate(const std::vector<Board>& boards) {
 // them: ra<N>, rd<N>, rc<N> form SSRAM bank r<N>; rows <stem>_... with a
 // <stem>_dq row form DDR bank <stem>.
 
-std::string directionText(const std::string& dir) { return dir == "tri" ? "tri-state" : dir; }
+std::string directionText(const std::string& dir) {
+  return dir == "tri" ? "tri-state" : dir;
+}
 
 std::string bitsText(const Row& r) {
   if (r.width == 0) return "scalar";
   return std::to_string(r.low + r.width - 1) + " downto " + std::to_string(r.low);
 }
 
-std::string widthText(const Row& r) { return std::to_string(r.width == 0 ? 1 : r.width); }
+std::string widthText(const Row& r) {
+  return std::to_string(r.width == 0 ? 1 : r.width);
+}
 
 std::string pinsText(const Row& r, bool unplaced) {
   if (unplaced) return "none in the data";
@@ -477,8 +481,7 @@ std::string noteText(const Row& r) {
 
 // The bank stem of a memory row or internal signal name, or "".
 std::string bankStem(const std::string& name) {
-  if (name.size() > 2 && name[0] == 'r' &&
-      (name[1] == 'a' || name[1] == 'd' || name[1] == 'c') &&
+  if (name.size() > 2 && name[0] == 'r' && (name[1] == 'a' || name[1] == 'd' || name[1] == 'c') &&
       name.find_first_not_of("0123456789", 2) == std::string::npos) {
     return "r" + name.substr(2);
   }
@@ -501,8 +504,8 @@ std::vector<Bank> memoryBanks(const Board& board) {
     bool ssram = stem.size() > 1 && stem[0] == 'r' &&
                  stem.find_first_not_of("0123456789", 1) == std::string::npos;
     if (stem.empty() || (!ssram && names.count(stem + "_dq") == 0)) continue;
-    auto bank = std::find_if(banks.begin(), banks.end(),
-                             [&](const Bank& b) { return b.stem == stem; });
+    auto bank =
+        std::find_if(banks.begin(), banks.end(), [&](const Bank& b) { return b.stem == stem; });
     if (bank == banks.end()) bank = banks.insert(banks.end(), Bank{stem, ssram, {}});
     bank->rows.push_back(i);
   }
@@ -525,9 +528,8 @@ void writeRowTable(std::ostream& out, const std::vector<Row>& rows,
          "|---|---|---|---|---|---|---|\n";
   for (std::size_t i : positions) {
     const Row& r = rows[i];
-    out << "| " << i << " | `" << r.name << "` | " << directionText(r.dir) << " | "
-        << widthText(r) << " | " << bitsText(r) << " | " << pinsText(r, unplaced) << " | "
-        << noteText(r) << " |\n";
+    out << "| " << i << " | `" << r.name << "` | " << directionText(r.dir) << " | " << widthText(r)
+        << " | " << bitsText(r) << " | " << pinsText(r, unplaced) << " | " << noteText(r) << " |\n";
   }
   out << "\n";
 }
@@ -559,16 +561,16 @@ void writeDocumentHeader(std::ostream& out, std::size_t boardCount) {
 
 void writePackage(std::ostream& out, const Board& board) {
   const PackageText& p = board.package;
-  out << "Package `" << p.name << "`: balls of rows " << p.rows.front() << " to "
-      << p.rows.back() << " and columns 1 to " << p.columns;
+  out << "Package `" << p.name << "`: balls of rows " << p.rows.front() << " to " << p.rows.back()
+      << " and columns 1 to " << p.columns;
   if (!p.padSites.empty()) {
     out << ", and pad sites";
     for (std::size_t i = 0; i < p.padSites.size(); ++i) {
       out << (i == 0 ? " `" : ", `") << p.padSites[i] << "_X<x>Y<y>`";
     }
   }
-  out << ". " << board.host.size() << " host ports, " << board.memory.size()
-      << " memory ports, " << board.internal.size() << " wrapper-internal signals.\n\n";
+  out << ". " << board.host.size() << " host ports, " << board.memory.size() << " memory ports, "
+      << board.internal.size() << " wrapper-internal signals.\n\n";
 }
 
 void writeClocks(std::ostream& out, const Board& board) {

@@ -4,7 +4,6 @@
 // at their positions with the direction, width, bits and pins of the data,
 // followed by the internal signals in table order.
 #include <gtest/gtest.h>
-
 #include <toml++/toml.h>
 
 #include <map>
@@ -82,7 +81,7 @@ std::map<int, DocBoard> readDocument() {
       table = nullptr;
       inInternal = false;
     } else if (line.rfind("### ", 0) == 0) {
-      table = line == "### Host ports" ? &board->host
+      table = line == "### Host ports"     ? &board->host
               : line == "### Memory banks" ? &board->memory
                                            : nullptr;
       inInternal = line == "### Wrapper-internal signals";
@@ -118,9 +117,9 @@ void expectRows(const toml::table& data, const char* table, const std::map<long,
     EXPECT_EQ(d.name, row["name"].value_or(std::string()));
     EXPECT_EQ(d.direction, dir == "tri" ? "tri-state" : dir);
     EXPECT_EQ(d.width, std::to_string(width == 0 ? 1 : width));
-    EXPECT_EQ(d.bits, width == 0 ? std::string("scalar")
-                                 : std::to_string(low + width - 1) + " downto " +
-                                       std::to_string(low));
+    EXPECT_EQ(d.bits, width == 0
+                          ? std::string("scalar")
+                          : std::to_string(low + width - 1) + " downto " + std::to_string(low));
     std::string pins;
     if (const toml::array* list = row["pins"].as_array()) {
       for (const auto& p : *list) pins += (pins.empty() ? "" : " ") + *p.value<std::string>();
@@ -149,7 +148,8 @@ TEST_P(BoardSection, ListsEveryRowWithItsDataAndTheInternalSignals) {
 
   std::string internal;
   if (const toml::array* list = data["internal"].as_array()) {
-    for (const auto& n : *list) internal += (internal.empty() ? "`" : ", `") + *n.value<std::string>() + "`";
+    for (const auto& n : *list)
+      internal += (internal.empty() ? "`" : ", `") + *n.value<std::string>() + "`";
   }
   EXPECT_EQ(doc.internal, internal);
 }
