@@ -122,7 +122,10 @@ void expectRows(const toml::table& data, const char* table, const std::map<long,
                           : std::to_string(low + width - 1) + " downto " + std::to_string(low));
     std::string pins;
     if (const toml::array* list = row["pins"].as_array()) {
-      for (const auto& p : *list) pins += (pins.empty() ? "" : " ") + *p.value<std::string>();
+      for (const auto& p : *list) {
+        if (!pins.empty()) pins += ' ';
+        pins += *p.value<std::string>();  // appended: GCC 12 misreads "x" + string (-Wrestrict)
+      }
     }
     EXPECT_EQ(d.pins, unplaced ? std::string("none in the data") : pins);
   }
@@ -148,8 +151,9 @@ TEST_P(BoardSection, ListsEveryRowWithItsDataAndTheInternalSignals) {
 
   std::string internal;
   if (const toml::array* list = data["internal"].as_array()) {
-    for (const auto& n : *list)
-      internal += (internal.empty() ? "`" : ", `") + *n.value<std::string>() + "`";
+    for (const auto& n : *list) {
+      internal.append(internal.empty() ? "`" : ", `").append(*n.value<std::string>()).append("`");
+    }
   }
   EXPECT_EQ(doc.internal, internal);
 }
