@@ -4,7 +4,8 @@
 # against the build in ./build. A block whose first line starts with
 # "# not in CI:" ("% not in CI:") is listed, not run; so is scripts/test.sh,
 # which runs this check. A block fails when it exits non-zero or leaves files
-# in the source tree outside build*/.
+# in the source tree outside build*/. Then every link between the guides must
+# name a file, and a heading when it has an anchor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -70,4 +71,44 @@ while IFS=$'\t' read -r guide line file; do
 done <"$scratch/index"
 
 echo "docs: $ran blocks run, $failed failed, $listed not run (they need what CI lacks)"
-[ "$failed" -eq 0 ]
+
+# Links between the guides: the file exists, and so does the heading an
+# anchor names (GitHub's form: lower case, punctuation dropped, spaces as -).
+awk -v out="$scratch" '
+  FNR == 1 { fence = 0 }
+  /^```/ { fence = !fence; next }
+  fence { next }
+  /^#+ / {
+    slug = tolower($0); sub(/^#+ /, "", slug)
+    gsub(/[^a-z0-9 _-]/, "", slug); gsub(/ /, "-", slug)
+    print FILENAME "#" slug >> (out "/anchors")
+  }
+  {
+    line = $0
+    while (match(line, /\]\([^) ]+\)/)) {
+      target = substr(line, RSTART + 2, RLENGTH - 3)
+      line = substr(line, RSTART + RLENGTH)
+      if (target !~ /^[a-z]+:/) printf "%s\t%d\t%s\n", FILENAME, FNR, target >> (out "/links")
+    }
+  }
+' README.md docs/*.md
+broken=0
+while IFS=$'\t' read -r guide line target; do
+  path=${target%%#*}
+  anchor=
+  [[ $target == *'#'* ]] && anchor=${target#*#}
+  if [ -z "$path" ]; then
+    file=$guide
+  else
+    file=$(realpath -m --relative-to=. "$(dirname "$guide")/$path")
+  fi
+  if [ ! -e "$file" ]; then
+    echo "docs: $guide:$line: the link to $target names no file"
+    broken=$((broken + 1))
+  elif [ -n "$anchor" ] && ! grep -qxF "$file#$anchor" "$scratch/anchors"; then
+    echo "docs: $guide:$line: the link to $target names no heading of $file"
+    broken=$((broken + 1))
+  fi
+done < <(cat "$scratch/links" 2>/dev/null)
+echo "docs: $(wc -l <"$scratch/links" 2>/dev/null || echo 0) links checked, $broken broken"
+[ "$failed" -eq 0 ] && [ "$broken" -eq 0 ]
