@@ -18,6 +18,7 @@ using testsupport::lines;
 using testsupport::readFile;
 using testsupport::runIn;
 using testsupport::scratchFolder;
+using testsupport::writeFile;
 
 constexpr int kBoardCount = 7;
 
@@ -41,6 +42,27 @@ TEST(BoardsDoc, CommittedFileIsWhatTheBoardDataGives) {
     ASSERT_EQ(have, want) << "docs/boards.md does not match the board data at line " << i + 1
                           << "; run scripts/update-boards-doc.sh";
   }
+}
+
+// A full disk while the tables are regenerated leaves the old file whole, and
+// nothing beside it.
+TEST(BoardsDoc, UpdateOnAFullDiskLeavesTheOldFileAsItWas) {
+  const auto dir = scratchFolder("docs");
+  const auto target = dir / "boards.md";
+  writeFile(target, "old tables\n");
+  const auto run =
+      runIn(dir, std::string("trap '' XFSZ; ulimit -f 8; CATALOGUE_GEN='") + CATALOGUE_GEN + "' '" +
+                     KIT_DIR + "/scripts/update-boards-doc.sh' '" + target.string() + "'");
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("boards.md is left as it was"), std::string::npos) << run.err;
+  EXPECT_EQ(readFile(target), "old tables\n");
+  std::vector<std::string> others;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "boards.md" && name != "out.txt" && name != "err.txt") others.push_back(name);
+  }
+  EXPECT_TRUE(others.empty()) << others.front();
+  std::filesystem::remove_all(dir);
 }
 
 // A row of a host or memory table of the document, its cells as written.
