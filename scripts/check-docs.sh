@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Runs the commands of the guides: every sh and octave block of README.md and
-# docs/*.md, each in a fresh bash (or octave-cli) started in the kit's folder,
-# against the build in ./build. A block whose first line starts with
+# docs/*.md (or of the files given), each in a fresh bash (or octave-cli)
+# started in the kit's folder, against the build in ./build. A block whose first line starts with
 # "# not in CI:" ("% not in CI:") is listed, not run; so is scripts/test.sh,
 # which runs this check. A block fails when it exits non-zero or leaves files
 # in the source tree outside build*/. Then every link between the guides must
 # name a file, and a heading when it has an anchor.
 set -euo pipefail
+guides=()
+(($#)) && mapfile -t guides < <(realpath -m "$@")
 cd "$(dirname "$0")/.."
 root=$(pwd)
-[ -f build/CMakeCache.txt ] || { echo "docs: no build in $root/build; run scripts/setup.sh first" >&2; exit 2; }
+((${#guides[@]})) || guides=(README.md docs/*.md)
+mapfile -t guides < <(realpath -m --relative-to=. "${guides[@]}")
 
 # A block that runs the set-up script keeps the build configured as it is.
-VELKOR_WERROR=$(sed -n 's/^VELKOR_WERROR:BOOL=//p' build/CMakeCache.txt)
-export VELKOR_WERROR
+if [ -f build/CMakeCache.txt ]; then
+  VELKOR_WERROR=$(sed -n 's/^VELKOR_WERROR:BOOL=//p' build/CMakeCache.txt)
+  export VELKOR_WERROR
+fi
 unset VELKOR_SIM_CONFIG
 
 scratch=$(mktemp -d)
@@ -32,7 +37,7 @@ awk -v out="$scratch" '
   }
   inside && /^```[ \t]*$/ { inside = 0; close(file); next }
   inside { print >> file }
-' README.md docs/*.md
+' "${guides[@]}"
 
 # Files in the source tree that git does not track as they are, build*/ left out.
 tree_state() {
@@ -91,7 +96,7 @@ awk -v out="$scratch" '
       if (target !~ /^[a-z]+:/) printf "%s\t%d\t%s\n", FILENAME, FNR, target >> (out "/links")
     }
   }
-' README.md docs/*.md
+' "${guides[@]}"
 broken=0
 while IFS=$'\t' read -r guide line target; do
   path=${target%%#*}
