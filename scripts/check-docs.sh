@@ -83,11 +83,6 @@ awk -v out="$scratch" '
   FNR == 1 { fence = 0 }
   /^```/ { fence = !fence; next }
   fence { next }
-  /^#+ / {
-    slug = tolower($0); sub(/^#+ /, "", slug)
-    gsub(/[^a-z0-9 _-]/, "", slug); gsub(/ /, "-", slug)
-    print FILENAME "#" slug >> (out "/anchors")
-  }
   {
     line = $0
     while (match(line, /\]\([^) ]+\)/)) {
@@ -97,6 +92,19 @@ awk -v out="$scratch" '
     }
   }
 ' "${guides[@]}"
+
+# The anchors of a markdown file's headings.
+anchors() {
+  awk '
+    /^```/ { fence = !fence; next }
+    !fence && /^#+ / {
+      slug = tolower($0); sub(/^#+ /, "", slug)
+      gsub(/[^a-z0-9 _-]/, "", slug); gsub(/ /, "-", slug)
+      print slug
+    }
+  ' "$1"
+}
+
 broken=0
 while IFS=$'\t' read -r guide line target; do
   path=${target%%#*}
@@ -110,7 +118,7 @@ while IFS=$'\t' read -r guide line target; do
   if [ ! -e "$file" ]; then
     echo "docs: $guide:$line: the link to $target names no file"
     broken=$((broken + 1))
-  elif [ -n "$anchor" ] && ! grep -qxF "$file#$anchor" "$scratch/anchors"; then
+  elif [ -n "$anchor" ] && ! anchors "$file" | grep -qxF -- "$anchor"; then
     echo "docs: $guide:$line: the link to $target names no heading of $file"
     broken=$((broken + 1))
   fi
