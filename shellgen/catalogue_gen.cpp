@@ -2,7 +2,9 @@
 // constant catalogue tables as C++ source.
 //
 //   catalogue_gen <output.cpp> <board0.toml> ... <board6.toml>
+//   catalogue_gen --markdown <output.md> <board0.toml> ... <board6.toml>
 //
+// The second form writes the same data as the board tables of docs/boards.md.
 // Any fault in a data file is reported with the file, line and row, and the
 // tool exits with status 1 without writing the output.
 
@@ -33,13 +35,27 @@ struct Row {
   long long width = 0;
   long long low = 0;
   std::vector<std::string> pins;
-  uint32_t line = 0;  // where the row starts in its file
+  uint32_t line = 0;      // where the row starts in its file
+  std::string dir{};      // as written: in, out, tri or bidir
+  bool fixed = false;     // pins fixed by the board documentation
+  std::string aliasOf{};  // the row whose lowest bits this row sits on
+};
+
+// What the documentation shows of [package].
+struct PackageText {
+  std::string name;
+  std::vector<std::string> rows;  // in file order
+  long long columns = 0;
+  std::vector<std::string> padSites;
 };
 
 struct Board {
   std::vector<Row> memory;
   std::vector<Row> host;
   std::vector<std::string> internal;
+  PackageText package;
+  bool memoryUnplaced = false;
+  bool hostUnplaced = false;
 };
 
 struct Package {
@@ -82,6 +98,9 @@ class BoardReader {
     out.memory = readRows(doc, "memory");
     out.host = readRows(doc, "host");
     out.internal = readInternal(doc);
+    out.package = packageText_;
+    out.memoryUnplaced = unplaced_.count("memory") != 0;
+    out.hostUnplaced = unplaced_.count("host") != 0;
     checkNames(out);
     checkBalls(out);
     return out;
@@ -135,6 +154,7 @@ class BoardReader {
     const toml::table& pkg = *node->as_table();
     checkKeys(pkg, {"name", "rows", "columns", "pad_sites"}, "[package]");
     if (!pkg["name"].is_string()) fail(pkg, "[package]: missing string key 'name'");
+    packageText_.name = *pkg["name"].value<std::string>();
     const toml::array* rows = pkg["rows"].as_array();
     if (rows == nullptr || rows->empty()) fail(pkg, "[package]: missing list 'rows'");
     for (const auto& r : *rows) {
@@ -144,16 +164,19 @@ class BoardReader {
         fail(r, "[package]: row names must be upper-case letters");
       }
       package_.rows.insert(*letters);
+      packageText_.rows.push_back(*letters);
     }
     auto columns = pkg["columns"].value<long long>();
     if (!columns || *columns < 1) fail(pkg, "[package]: 'columns' must be a positive integer");
     package_.columns = *columns;
+    packageText_.columns = *columns;
     if (const toml::node* sites = pkg.get("pad_sites")) {
       if (!sites->is_array()) fail(*sites, "[package]: 'pad_sites' must be a list");
       for (const auto& s : *sites->as_array()) {
         auto prefix = s.value<std::string>();
         if (!prefix || prefix->empty()) fail(s, "[package]: pad site prefixes must be names");
         package_.padSites.insert(*prefix);
+        packageText_.padSites.push_back(*prefix);
       }
     }
   }
@@ -232,6 +255,7 @@ class BoardReader {
         fail(*t, label + ": unknown dir '" + *dir + "' (in, out, tri or bidir)");
       }
       row.direction = known->second;
+      row.dir = *dir;
 
       auto width = (*t)["width"].value<long long>();
       if (!width) fail(*t, label + ": missing integer key 'width'");
@@ -242,8 +266,9 @@ class BoardReader {
         if (!value || *value < 0) fail(*low, label + ": low must be a non-negative integer");
         row.low = *value;
       }
-      if (const toml::node* fixed = t->get("fixed"); fixed != nullptr && !fixed->is_boolean()) {
-        fail(*fixed, label + ": 'fixed' must be true or false");
+      if (const toml::node* fixed = t->get("fixed"); fixed != nullptr) {
+        if (!fixed->is_boolean()) fail(*fixed, label + ": 'fixed' must be true or false");
+        row.fixed = *fixed->value<bool>();
       }
 
       const toml::node* pinsNode = t->get("pins");
@@ -278,6 +303,7 @@ class BoardReader {
 
       if (const toml::node* alias = t->get("alias_of")) {
         checkAlias(*alias, rows, row, label);
+        row.aliasOf = *alias->value<std::string>();
       }
       rows.push_back(std::move(row));
     }
@@ -370,6 +396,7 @@ class BoardReader {
   std::set<std::string> unplaced_;
   std::set<std::string> aliases_;
   Package package_;
+  PackageText packageText_;
 };
 
 std::string joinPins(const std::vector<std::string>& pins) {
@@ -417,27 +444,235 @@ std::string generate(const std::vector<Board>& boards) {
   return out.str();
 }
 
+// ---------------------------------------------------------------------------
+// docs/boards.md: the same data as tables for the reader, one section per
+// board in output order: package, clocks, host ports, memory banks, internal
+// signals. Banks are grouped by name as the wrapper's internal signals name
+// them: ra<N>, rd<N>, rc<N> form SSRAM bank r<N>; rows <stem>_... with a
+// <stem>_dq row form DDR bank <stem>.
+
+std::string directionText(const std::string& dir) {
+  return dir == "tri" ? "tri-state" : dir;
+}
+
+std::string bitsText(const Row& r) {
+  if (r.width == 0) return "scalar";
+  return std::to_string(r.low + r.width - 1) + " downto " + std::to_string(r.low);
+}
+
+std::string widthText(const Row& r) {
+  return std::to_string(r.width == 0 ? 1 : r.width);
+}
+
+std::string pinsText(const Row& r, bool unplaced) {
+  if (unplaced) return "none in the data";
+  return "`" + joinPins(r.pins) + "`";
+}
+
+std::string noteText(const Row& r) {
+  std::string note;
+  if (r.fixed) note = "fixed";
+  if (!r.aliasOf.empty()) {
+    if (!note.empty()) note += "; ";
+    note += "bits " + std::to_string(r.width - 1) + " downto 0 of `" + r.aliasOf + "`";
+  }
+  return note;
+}
+
+// The bank stem of a memory row or internal signal name, or "".
+std::string bankStem(const std::string& name) {
+  if (name.size() > 2 && name[0] == 'r' && (name[1] == 'a' || name[1] == 'd' || name[1] == 'c') &&
+      name.find_first_not_of("0123456789", 2) == std::string::npos) {
+    return "r" + name.substr(2);
+  }
+  std::size_t underscore = name.find('_');
+  return underscore == std::string::npos ? std::string() : name.substr(0, underscore);
+}
+
+struct Bank {
+  std::string stem;
+  bool ssram = false;
+  std::vector<std::size_t> rows;  // positions in the memory table
+};
+
+std::vector<Bank> memoryBanks(const Board& board) {
+  std::vector<Bank> banks;
+  std::set<std::string> names;
+  for (const Row& r : board.memory) names.insert(r.name);
+  for (std::size_t i = 0; i < board.memory.size(); ++i) {
+    const std::string stem = bankStem(board.memory[i].name);
+    bool ssram = stem.size() > 1 && stem[0] == 'r' &&
+                 stem.find_first_not_of("0123456789", 1) == std::string::npos;
+    if (stem.empty() || (!ssram && names.count(stem + "_dq") == 0)) continue;
+    auto bank =
+        std::find_if(banks.begin(), banks.end(), [&](const Bank& b) { return b.stem == stem; });
+    if (bank == banks.end()) bank = banks.insert(banks.end(), Bank{stem, ssram, {}});
+    bank->rows.push_back(i);
+  }
+  return banks;
+}
+
+bool isClock(const std::string& name) {
+  return name.find("clk") != std::string::npos && name.find("_sel") == std::string::npos;
+}
+
+std::string nameList(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "`" : ", `") + name + "`";
+  return text.empty() ? "none" : text;
+}
+
+void writeRowTable(std::ostream& out, const std::vector<Row>& rows,
+                   const std::vector<std::size_t>& positions, bool unplaced) {
+  out << "| # | Port | Direction | Width | Bits | Pins, highest bit first | Note |\n"
+         "|---|---|---|---|---|---|---|\n";
+  for (std::size_t i : positions) {
+    const Row& r = rows[i];
+    out << "| " << i << " | `" << r.name << "` | " << directionText(r.dir) << " | " << widthText(r)
+        << " | " << bitsText(r) << " | " << pinsText(r, unplaced) << " | " << noteText(r) << " |\n";
+  }
+  out << "\n";
+}
+
+void writeDocumentHeader(std::ostream& out, std::size_t boardCount) {
+  out << "# Board tables\n\n"
+         "<!-- Generated by catalogue_gen --markdown from shellgen/boards/board*.toml;"
+         " do not edit. -->\n\n"
+         "What `shellgen` knows of each board type, generated from the board data files\n"
+         "`shellgen/boards/board<N>.toml` (edit those, then run\n"
+         "`scripts/update-boards-doc.sh`). A design port named like a port below becomes\n"
+         "that board port of the wrapper, with its pins; a port named like a\n"
+         "wrapper-internal signal connects to the wrapper's own signal.\n\n"
+         "- `#` is the row's position in its table, which port selection and the UCF\n"
+         "  writer rely on.\n"
+         "- Pins are listed highest bit first, one per bit. Only pins marked *fixed*\n"
+         "  come from the board documentation; all others are placeholders of the right\n"
+         "  form (see [shellgen.md](shellgen.md#board-data-which-pins-are-real)).\n"
+         "- Memory banks are grouped by name: `ra<N>`, `rd<N>`, `rc<N>` form SSRAM bank\n"
+         "  `r<N>`, and the `<stem>_...` rows with a `<stem>_dq` form DDR bank `<stem>`;\n"
+         "  the wrapper's internal signals of a bank carry the same stem.\n"
+         "- Clocks are the ports and internal signals with `clk` in their name.\n\n"
+         "Board types:";
+  for (std::size_t b = 0; b < boardCount; ++b) {
+    out << (b == 0 ? " " : ", ") << "[" << b << "](#board-type-" << b << ")";
+  }
+  out << ".\n\n";
+}
+
+void writePackage(std::ostream& out, const Board& board) {
+  const PackageText& p = board.package;
+  out << "Package `" << p.name << "`: balls of rows " << p.rows.front() << " to " << p.rows.back()
+      << " and columns 1 to " << p.columns;
+  if (!p.padSites.empty()) {
+    out << ", and pad sites";
+    for (std::size_t i = 0; i < p.padSites.size(); ++i) {
+      out << (i == 0 ? " `" : ", `") << p.padSites[i] << "_X<x>Y<y>`";
+    }
+  }
+  out << ". " << board.host.size() << " host ports, " << board.memory.size() << " memory ports, "
+      << board.internal.size() << " wrapper-internal signals.\n\n";
+}
+
+void writeClocks(std::ostream& out, const Board& board) {
+  out << "### Clocks\n\n"
+         "| Port | Table | Direction | Width | Pins, highest bit first |\n"
+         "|---|---|---|---|---|\n";
+  auto walk = [&](const std::vector<Row>& rows, const char* table, bool unplaced) {
+    for (const Row& r : rows) {
+      if (!isClock(r.name)) continue;
+      out << "| `" << r.name << "` | " << table << " | " << directionText(r.dir) << " | "
+          << widthText(r) << " | " << pinsText(r, unplaced) << " |\n";
+    }
+  };
+  walk(board.host, "host", board.hostUnplaced);
+  walk(board.memory, "memory", board.memoryUnplaced);
+  std::vector<std::string> internal;
+  for (const std::string& name : board.internal) {
+    if (isClock(name)) internal.push_back(name);
+  }
+  out << "\nWrapper-internal clocks: " << nameList(internal) << ".\n\n";
+}
+
+void writeHostPorts(std::ostream& out, const Board& board) {
+  out << "### Host ports\n\n";
+  std::vector<std::size_t> all;
+  for (std::size_t i = 0; i < board.host.size(); ++i) all.push_back(i);
+  writeRowTable(out, board.host, all, board.hostUnplaced);
+}
+
+void writeMemoryBanks(std::ostream& out, const Board& board) {
+  out << "### Memory banks\n\n";
+  std::vector<Bank> banks = memoryBanks(board);
+  if (banks.empty()) out << "None.\n\n";
+  std::set<std::size_t> inBank;
+  for (const Bank& bank : banks) {
+    out << "#### " << (bank.ssram ? "SSRAM" : "DDR") << " bank `" << bank.stem << "`\n\n";
+    writeRowTable(out, board.memory, bank.rows, board.memoryUnplaced);
+    std::vector<std::string> internal;
+    for (const std::string& name : board.internal) {
+      if (bankStem(name) == bank.stem) internal.push_back(name);
+    }
+    if (!internal.empty()) out << "Its wrapper-internal signals: " << nameList(internal) << ".\n\n";
+    inBank.insert(bank.rows.begin(), bank.rows.end());
+  }
+  std::vector<std::size_t> others;
+  for (std::size_t i = 0; i < board.memory.size(); ++i) {
+    if (inBank.count(i) == 0) others.push_back(i);
+  }
+  if (!others.empty()) {
+    out << "#### Other memory ports\n\n";
+    writeRowTable(out, board.memory, others, board.memoryUnplaced);
+  }
+}
+
+void writeInternalSignals(std::ostream& out, const Board& board) {
+  out << "### Wrapper-internal signals\n\n"
+         "In table order. A design port of such a name connects to that signal of the\n"
+         "wrapper; it gets no pins.\n\n"
+      << nameList(board.internal) << "\n\n";
+}
+
+std::string generateMarkdown(const std::vector<Board>& boards) {
+  std::ostringstream out;
+  writeDocumentHeader(out, boards.size());
+  for (std::size_t b = 0; b < boards.size(); ++b) {
+    out << "## Board type " << b << "\n\n";
+    writePackage(out, boards[b]);
+    writeClocks(out, boards[b]);
+    writeHostPorts(out, boards[b]);
+    writeMemoryBanks(out, boards[b]);
+    writeInternalSignals(out, boards[b]);
+  }
+  std::string text = out.str();
+  text.pop_back();  // one newline at the end
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 + kBoardCount) {
-    std::cerr << "usage: catalogue_gen <output.cpp> <board0.toml> ... <board6.toml>\n";
+  bool markdown = argc > 1 && std::string_view(argv[1]) == "--markdown";
+  int first = markdown ? 2 : 1;  // the output file's argument
+  if (argc != first + 1 + kBoardCount) {
+    std::cerr << "usage: catalogue_gen [--markdown] <output> <board0.toml> ... <board6.toml>\n";
     return 2;
   }
   std::vector<Board> boards;
   try {
-    for (int b = 0; b < kBoardCount; ++b) boards.push_back(BoardReader(argv[2 + b], b).read());
+    for (int b = 0; b < kBoardCount; ++b) {
+      boards.push_back(BoardReader(argv[first + 1 + b], b).read());
+    }
   } catch (const DataError& e) {
     std::cerr << "catalogue_gen: " << e.message << "\n";
     return 1;
   }
 
-  std::string source = generate(boards);
-  std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-  file << source;
+  std::string text = markdown ? generateMarkdown(boards) : generate(boards);
+  std::ofstream file(argv[first], std::ios::binary | std::ios::trunc);
+  file << text;
   file.close();
   if (!file) {
-    std::cerr << "catalogue_gen: cannot write " << argv[1] << "\n";
+    std::cerr << "catalogue_gen: cannot write " << argv[first] << "\n";
     return 1;
   }
   return 0;
