@@ -2,6 +2,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "../platform/path_names.h"
 #include "host_services.h"
 #include "mat_workspace.h"
 #include "mexhost.h"
@@ -23,7 +24,7 @@ class Library : public MexLibrary {
 namespace host {
 
 const char* mexSuffix() {
-  return ".mexa64";
+  return platform::kMexSuffix;
 }
 
 std::unique_ptr<MexLibrary> loadMex(const std::string& path) {

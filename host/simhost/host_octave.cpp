@@ -12,6 +12,7 @@
 
 #include <octave/quit.h>  // octave::execution_exception, what Octave's error() throws
 
+#include "../platform/replace_file.h"
 #include "host_services.h"
 
 namespace simhost {
@@ -150,8 +151,7 @@ void saveWorkspace(const std::string& path) {
     std::remove(partial.c_str());
     throw;
   }
-  if (std::rename(partial.c_str(), path.c_str()) != 0) {
-    const int why = errno;
+  if (const int why = platform::replaceFile(partial.c_str(), path.c_str())) {
     std::remove(partial.c_str());
     throw std::runtime_error(path + ": cannot replace the file: " + std::strerror(why));
   }

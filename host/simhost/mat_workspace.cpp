@@ -1,6 +1,8 @@
 // MAT file load and save with libmatio.
 #include "mat_workspace.h"
 
+#include "../platform/replace_file.h"
+
 #include <matio.h>
 #include <unistd.h>
 
@@ -235,8 +237,8 @@ void saveMatFile(const std::string& path) {
       throw std::runtime_error(path + ": error writing the MAT file");
     }
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
+  if (const int error = platform::replaceFile(temp.c_str(), path.c_str())) {
+    const std::string why = std::strerror(error);
     std::remove(temp.c_str());
     throw std::runtime_error(path + ": cannot replace the file: " + why);
   }

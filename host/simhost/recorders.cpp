@@ -21,7 +21,8 @@ class OutFile {
   void create() {
     if (file_) std::fclose(file_);
     failed_ = false;
-    file_ = std::fopen(path_.c_str(), "w");
+    // Binary: the same bytes on every system (no CR before LF on Windows).
+    file_ = std::fopen(path_.c_str(), "wb");
     if (!file_) {
       throw std::runtime_error("cannot create " + path_ + ": " + std::strerror(errno));
     }

@@ -1,9 +1,8 @@
 #include "designs.h"
 
-#include <dlfcn.h>
-
 #include <vector>
 
+#include "../platform/dynamic_library.h"
 #include "status.h"
 
 namespace velkorsim {
@@ -110,9 +109,11 @@ class LibraryBusDesign final : public BusDesign {
 
 CardDesign loadLibraryDesign(const CardConfig& card) {
   const std::string where = "design library " + card.design + ": ";
-  void* lib = dlopen(card.design.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) throw ConfigError(where + dlerror());
-  if (auto bus = reinterpret_cast<VelkorsimBusDesignEntry>(dlsym(lib, VELKORSIM_BUS_DESIGN_ENTRY))) {
+  std::string why;
+  void* lib = platform::openLibrary(card.design, why);
+  if (!lib) throw ConfigError(where + why);
+  if (auto bus = reinterpret_cast<VelkorsimBusDesignEntry>(
+          platform::librarySymbol(lib, VELKORSIM_BUS_DESIGN_ENTRY))) {
     const VelkorsimBusDesignApi* api = bus();
     if (!api || api->abi != VELKORSIM_BUS_DESIGN_ABI || !api->create || !api->destroy ||
         !api->configure || !api->setClock || !api->write || !api->read)
@@ -123,7 +124,8 @@ CardDesign loadLibraryDesign(const CardConfig& card) {
     d.bus = std::make_unique<LibraryBusDesign>(api, design);
     return d;
   }
-  auto entry = reinterpret_cast<VelkorsimDesignEntry>(dlsym(lib, VELKORSIM_DESIGN_ENTRY));
+  auto entry = reinterpret_cast<VelkorsimDesignEntry>(
+      platform::librarySymbol(lib, VELKORSIM_DESIGN_ENTRY));
   if (!entry) throw ConfigError(where + "does not export " VELKORSIM_DESIGN_ENTRY);
   const VelkorsimDesignApi* api = entry();
   if (!api || api->abi != VELKORSIM_DESIGN_ABI || !api->create || !api->destroy || !api->reset ||
