@@ -87,7 +87,7 @@ function(_velkor_windows_adapt_targets)
       # A DLL without a .def file exports all its symbols, but not those of
       # the static compiler runtime linked into it: programs linking it would
       # get a second _Unwind_Resume.
-      target_link_options(${target} PRIVATE -Wl,--exclude-libs,libgcc.a:libgcc_eh.a:libstdc++.a)
+      target_link_options(${target} PRIVATE -Wl,--exclude-libs,libgcc.a:libgcc_eh.a:libstdc++.a:libwinpthread.a)
     endif()
     get_target_property(suffix ${target} SUFFIX)
     if(suffix STREQUAL ".mexa64")

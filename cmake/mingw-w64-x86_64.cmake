@@ -10,8 +10,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(VELKOR_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${VELKOR_MINGW_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${VELKOR_MINGW_TRIPLE}-g++)
+# The POSIX thread model, as MATLAB's MinGW-w64 has it (the win32 one lacks
+# std::mutex, which GoogleTest needs).
+set(CMAKE_C_COMPILER ${VELKOR_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VELKOR_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${VELKOR_MINGW_TRIPLE}-windres)
 
 # Libraries and headers of the target only; programs of the build machine.
@@ -21,8 +23,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The compiler's own runtime linked into every module, so that a MEX file
-# needs no DLL beside it but the kit's (as MATLAB's MinGW-w64 mex does).
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+# The compiler's own runtime (libgcc, libstdc++, winpthread) linked into every
+# module, so that a MEX file needs no DLL beside it but the kit's.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
