@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::FILE* file = openBytes(data, size);
   if (file == nullptr) return 0;
   char detail[256];
-  const ImportResult result = importLocations(file, "d_cw.xcf", detail, sizeof detail);
+  const ImportResult result = importLocations(file, "d_cw.xcf", 0, detail, sizeof detail);
   std::fclose(file);
   if (locationPoolLength < 0 || locationPoolLength > kLocationPoolSize) __builtin_trap();
 

@@ -67,7 +67,7 @@ class ImportLocations : public InTempDir {
     selectTopPorts(board, list_);
     mexhost::takeOutput();
     mexhost::takeWarnings();
-    return importLocationsFile("d", detail_, sizeof detail_);
+    return importLocationsFile("d", board, detail_, sizeof detail_);
   }
 
   static std::string location(const char* name) {
@@ -90,7 +90,7 @@ std::string dinLines(bool descending, const char* open = "(", const char* close 
   std::string lines;
   for (int k = 0; k < 8; ++k) {
     const int bit = descending ? 7 - k : k;
-    lines += "NET \"din" + std::string(open) + std::to_string(bit) + close + "\" LOC = \"A" +
+    lines += "NET \"din" + std::string(open) + std::to_string(bit) + close + "\" LOC = \"AM" +
              std::to_string(k + 1) + "\";\n";
   }
   return lines;
@@ -98,11 +98,11 @@ std::string dinLines(bool descending, const char* open = "(", const char* close 
 
 TEST_F(ImportLocations, EachLinePlacesTheBitItNames) {
   ASSERT_EQ(run(kDin, dinLines(true)), ImportOk);
-  EXPECT_EQ(location("din"), "A1 A2 A3 A4 A5 A6 A7 A8");
+  EXPECT_EQ(location("din"), "AM1 AM2 AM3 AM4 AM5 AM6 AM7 AM8");
   ASSERT_EQ(run(kDin, dinLines(false)), ImportOk);
-  EXPECT_EQ(location("din"), "A8 A7 A6 A5 A4 A3 A2 A1");
+  EXPECT_EQ(location("din"), "AM8 AM7 AM6 AM5 AM4 AM3 AM2 AM1");
   ASSERT_EQ(run(kDin, dinLines(false, "<", ">")), ImportOk);
-  EXPECT_EQ(location("din"), "A8 A7 A6 A5 A4 A3 A2 A1");
+  EXPECT_EQ(location("din"), "AM8 AM7 AM6 AM5 AM4 AM3 AM2 AM1");
   EXPECT_TRUE(mexhost::takeWarnings().empty());
 }
 
@@ -152,7 +152,7 @@ TEST_F(ImportLocations, UnpairedTPortIsPlacedUnderItsOwnName) {
 TEST_F(ImportLocations, LinesThatCannotBeUsedAreWarnedWithTheirLineNumber) {
   run("    din: out std_logic_vector(7 downto 4);\n    led: out std_logic;\n"
       "    lads_l: in std_logic;\n    clk: in std_logic;\n",
-      "NET \"din(4)\" LOC = \"A1\";\n"
+      "NET \"din(4)\" LOC = \"AM1\";\n"
       "NET \"din(4)\" LOC = \"A2\";\n"
       "NET \"din(3)\" LOC = \"A3\";\n"
       "NET \"din(8)\" LOC = \"A4\";\n"
@@ -166,7 +166,7 @@ TEST_F(ImportLocations, LinesThatCannotBeUsedAreWarnedWithTheirLineNumber) {
       "NET \"clk\" LOC = \"Z5\";\n"
       "NET \"led\" LOC = \"B3,B4\";\n",
       0);
-  EXPECT_EQ(location("din"), "   A1");
+  EXPECT_EQ(location("din"), "   AM1");
   EXPECT_EQ(location("led"), "(unplaced)");
   EXPECT_EQ(mexhost::takeWarnings(),
             (Warnings{
@@ -187,8 +187,8 @@ TEST_F(ImportLocations, LinesThatCannotBeUsedAreWarnedWithTheirLineNumber) {
 
 TEST_F(ImportLocations, MembersOfABuiltTristatePortAreWarned) {
   run("    io_o: out std_logic;\n    io_i: in std_logic;\n    io_t: out std_logic;\n",
-      "NET \"io_o\" LOC = \"C1\";\nNET \"io_t\" LOC = \"C2\";\n");
-  EXPECT_STREQ(tristateTable[0].location, "C2");
+      "NET \"io_o\" LOC = \"AM1\";\nNET \"io_t\" LOC = \"AM2\";\n");
+  EXPECT_STREQ(tristateTable[0].location, "AM2");
   EXPECT_EQ(mexhost::takeWarnings(),
             Warnings{"d_cw.xcf line 1: io_o is part of a tri-state port, which takes its pins "
                      "from its _t port"});
@@ -199,7 +199,7 @@ TEST_F(ImportLocations, MissingFileLeavesThePortsUnplaced) {
   char detail[256];
   readDesignEntityFile("d_cw", detail, sizeof detail);
   selectTopPorts(3, list_);
-  EXPECT_EQ(importLocationsFile("d", detail, sizeof detail), ImportOk);
+  EXPECT_EQ(importLocationsFile("d", 3, detail, sizeof detail), ImportOk);
   EXPECT_EQ(location("din"), "(unplaced)");
   mexhost::takeOutput();
 }
@@ -208,7 +208,7 @@ TEST_F(ImportLocations, ConstraintFileThatIsNotARegularFileIsRefused) {
   writeFile("d_cw.vhd", entityText("d_cw", kDin));
   std::filesystem::create_directory("d_cw.xcf");
   char detail[256];
-  EXPECT_EQ(importLocationsFile("d", detail, sizeof detail), ImportNotRegular);
+  EXPECT_EQ(importLocationsFile("d", 3, detail, sizeof detail), ImportNotRegular);
 }
 
 TEST_F(ImportLocations, RefusesPinsThatDoNotFit) {
