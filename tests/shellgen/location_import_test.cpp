@@ -35,6 +35,13 @@ TEST(ParseLocLine, ReadsNetAndValueInEveryFormUcfAllows) {
       {"NET \"din(7)\" LOC = \"A1;\n", LocLineUnterminated, nullptr, nullptr},
       {"NET \"x\" LOC = \"A1,A2\";\n", LocLineNotOnePin, nullptr, nullptr},
       {"NET \"x\" LOC = \"\";\n", LocLineNotOnePin, nullptr, nullptr},
+      {"NET \"x\" LOC = A1 B2;\n", LocLineNotOnePin, nullptr, nullptr},
+      {"NET \"x\" LOC = ;\n", LocLineNotOnePin, nullptr, nullptr},
+      {"NET \"x\" LOC \"A1\";\n", LocLineNotOnePin, nullptr, nullptr},
+      {"NET \"x\" LOC = \"A1\" | LOC = \"A2\";\n", LocLineNotOnePin, nullptr, nullptr},
+      {"NET \"x\" LOC = \"A\tB\";\n", LocLineNotOnePin, nullptr, nullptr},
+      {"NET \"x\"\n  LOC =\n  \"A1\";\n", LocLineLoc, "x", "A1"},
+      {"NET \"x\" LOC = \"A1\" ;", LocLineLoc, "x", "A1"},
   };
   for (const Case& c : cases) {
     LocFields fields{};
@@ -104,6 +111,110 @@ TEST_F(ImportLocations, EachLinePlacesTheBitItNames) {
   ASSERT_EQ(run(kDin, dinLines(false, "<", ">")), ImportOk);
   EXPECT_EQ(location("din"), "AM8 AM7 AM6 AM5 AM4 AM3 AM2 AM1");
   EXPECT_TRUE(mexhost::takeWarnings().empty());
+}
+
+// Constraint files as editors, scripts and other tools leave them. Design
+// ports a, b (std_logic) and led (1 downto 0); pins off the board's balls.
+struct FileFormCase {
+  const char* label;
+  std::string xcf;
+  const char* a;  // expected locations; "(unplaced)" for none
+  const char* b;
+  Warnings warnings;
+  int board = 3;
+};
+
+class FileForms : public ImportLocations, public ::testing::WithParamInterface<FileFormCase> {};
+
+TEST_P(FileForms, PlaceEveryStatementsBitOrWarnNamingItsLine) {
+  const FileFormCase& c = GetParam();
+  ASSERT_EQ(run("    a: out std_logic;\n    b: out std_logic;\n"
+                "    led: out std_logic_vector(1 downto 0);\n",
+                c.xcf, c.board),
+            ImportOk);
+  EXPECT_EQ(location("a"), c.a);
+  EXPECT_EQ(location("b"), c.b);
+  EXPECT_EQ(mexhost::takeWarnings(), c.warnings);
+}
+
+const std::string kLocA = "NET \"a\" LOC = \"AM1\";";
+const std::string kLocB = "NET \"b\" LOC = \"AM2\";";
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, FileForms,
+    ::testing::Values(
+        // A value that a 255-byte line buffer would cut, and a LOC beyond it.
+        FileFormCase{"value_across_byte_255",
+                     "NET \"a\"" + std::string(245, ' ') + "LOC = AM10;\n" + kLocB + "\n",
+                     "AM10", "AM2", {}},
+        FileFormCase{"loc_after_byte_255",
+                     "NET \"a\"" + std::string(300, ' ') + "LOC = \"AM1\";\n" + kLocB + "\n",
+                     "AM1", "AM2", {}},
+        FileFormCase{"nul_at_line_end", kLocA + std::string(1, '\0') + "\n" + kLocB + "\n", "AM1",
+                     "AM2", {}},
+        FileFormCase{"byte_order_mark", "\xEF\xBB\xBF" + kLocA + "\n" + kLocB + "\n", "AM1", "AM2",
+                     {}},
+        FileFormCase{"cr_line_ends", kLocA + "\r" + kLocB + "\rNET \"c\" LOC = \"AM3\";\r", "AM1",
+                     "AM2", {"d_cw.xcf line 3: the design has no port named c"}},
+        FileFormCase{"crlf_line_ends",
+                     kLocA + "\r\n" + kLocB + "\r\nNET \"c\" LOC = \"AM3\";\r\n", "AM1", "AM2",
+                     {"d_cw.xcf line 3: the design has no port named c"}},
+        FileFormCase{"two_statements_on_a_line", kLocA + " " + kLocB + "\n", "AM1", "AM2", {}},
+        FileFormCase{"statement_over_two_lines",
+                     "NET \"a\"\n  LOC = \"AM1\";\n" + kLocB + "\nNET \"c\"\n LOC = \"AM3\";\n",
+                     "AM1", "AM2", {"d_cw.xcf line 4: the design has no port named c"}},
+        FileFormCase{"missing_semicolon_before_a_net_line",
+                     "NET \"a\" LOC = \"AM1\"\n" + kLocB + "\n", "AM1", "AM2",
+                     {"d_cw.xcf line 1: the NET constraint does not end in ';'"}},
+        FileFormCase{"missing_semicolon_at_the_end", kLocB + "\nNET \"a\" LOC = \"AM1\"", "AM1",
+                     "AM2", {"d_cw.xcf line 2: the NET constraint does not end in ';'"}},
+        FileFormCase{"hash_comments",
+                     "# NET \"b\" LOC = \"AM3\";\n" + kLocA + " # " + kLocB +
+                         "\nNET \"b\" # the led\n  LOC = \"AM2\";\n",
+                     "AM1", "AM2", {}},
+        FileFormCase{"other_constraints_between",
+                     "NET \"clk\" TNM_NET = \"clk_1\";\nTIMESPEC \"TS_clk_1\" = PERIOD "
+                     "\"clk_1\" 8.0 ns HIGH 50 %;\n" +
+                         kLocA + "\nINST \"x\" LOC = \"SLICE_X0Y0\";\n" + kLocB,
+                     "AM1", "AM2", {}},
+        // One ball, two users.
+        FileFormCase{"two_bits_on_one_ball", kLocA + "\nNET \"b\" LOC = \"am1\";\n", "AM1", "am1",
+                     {"d_cw.xcf line 2: b is placed on ball am1, which line 1 gives to a"}},
+        FileFormCase{"bit_on_the_ball_of_a_board_port", "NET \"a\" LOC = \"A1\";\n" + kLocB, "A1",
+                     "AM2",
+                     {"d_cw.xcf line 1: a is placed on ball A1, which the board wires to its "
+                      "port lclk"},
+                     2},
+        FileFormCase{"bit_on_a_ball_of_an_unused_board_vector",
+                     kLocA + "\nNET \"b\" LOC = \"AG11\";\n", "AM1", "AG11",
+                     {"d_cw.xcf line 2: b is placed on ball AG11, which the board wires to its "
+                      "port lbe_l(3)"},
+                     0}),
+    [](const ::testing::TestParamInfo<FileFormCase>& info) {
+      return std::string(info.param.label);
+    });
+
+TEST_F(ImportLocations, OnlyGivenPinsTakeRoomInThePool) {
+  // One pin for each of 16 ports of 256 bits, and for each of 64 ports of 64
+  // bits: a few hundred bytes of pins.
+  struct Case {
+    int ports;
+    int width;
+  } cases[] = {{16, 256}, {64, 64}};
+  for (const Case& c : cases) {
+    std::string vhd;
+    std::string xcf;
+    for (int k = 0; k < c.ports; ++k) {
+      const std::string name = "w" + std::to_string(k);
+      vhd += "    " + name + ": out std_logic_vector(" + std::to_string(c.width - 1) +
+             " downto 0);\n";
+      xcf += "NET \"" + name + "(0)\" LOC = \"Z" + std::to_string(k + 1) + "\";\n";
+    }
+    ASSERT_EQ(run(vhd, xcf), ImportOk) << c.ports << " ports: " << detail_;
+    EXPECT_EQ(location("w0"), std::string(c.width - 1, ' ') + "Z1");
+    EXPECT_EQ(location(("w" + std::to_string(c.ports - 1)).c_str()),
+              std::string(c.width - 1, ' ') + "Z" + std::to_string(c.ports));
+  }
 }
 
 TEST_F(ImportLocations, UnplacedBitsAreEmptyTokens) {
