@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "entity_reader.h"
+#include "location_property.h"
 #include "mexhost.h"
 #include "port_selection.h"
 #include "test_support.h"
@@ -349,6 +350,24 @@ TEST_F(ImportLocations, RefusesMoreTextThanThePoolHolds) {
   EXPECT_EQ(run("    w: out std_logic_vector(256 downto 0);\n", lines(257)), ImportPoolFull);
   EXPECT_EQ(std::string(detail_), "w");
   EXPECT_LE(locationPoolLength, kLocationPoolSize);
+}
+
+// Generated constraint files in every form the reader accepts, from a fixed
+// sequence of recipes: each statement places its bit on its ball or is warned.
+TEST(GeneratedConstraintFiles, PlaceEveryBitOnItsBallOrWarnNamingTheLine) {
+  uint32_t state = 12345;
+  for (int n = 0; n < 2000; ++n) {
+    std::vector<uint8_t> recipe(static_cast<std::size_t>(n % 97) * 3 + 8);
+    for (uint8_t& byte : recipe) {
+      state = state * 1103515245u + 12345u;
+      byte = static_cast<uint8_t>(state >> 16);
+    }
+    std::string failure;
+    ASSERT_TRUE(locationproperty::check(recipe.data(), recipe.size(), &failure))
+        << "recipe " << n << ": " << failure;
+  }
+  mexhost::takeOutput();
+  mexhost::takeWarnings();
 }
 
 }  // namespace
