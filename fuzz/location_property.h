@@ -76,9 +76,15 @@ inline int lineAt(const std::string& text, std::size_t offset) {
 
 inline std::string generate(Recipe& recipe, std::vector<Statement>* statements) {
   static const char* const kGaps[] = {" ", "\t", "\n", "\r", "\r\n", " # note\n", "  \n  "};
-  static const char* const kBetween[] = {
-      "", " ", "\n", "\r", "\r\n", "(a NUL, below)", "\n# NET \"s\" LOC = Z9;\n",
-      "\nNET \"clk\" TNM_NET = \"clk_1\";\n", "\nTIMESPEC \"TS_1\" = PERIOD \"clk_1\" 8 ns;\n"};
+  static const char* const kBetween[] = {"",
+                                         " ",
+                                         "\n",
+                                         "\r",
+                                         "\r\n",
+                                         "(a NUL, below)",
+                                         "\n# NET \"s\" LOC = Z9;\n",
+                                         "\nNET \"clk\" TNM_NET = \"clk_1\";\n",
+                                         "\nTIMESPEC \"TS_1\" = PERIOD \"clk_1\" 8 ns;\n"};
   std::string text;
   if (recipe.next(4) == 0) text += "\xEF\xBB\xBF";
   bool needLineEnd = false;
@@ -223,8 +229,8 @@ inline bool check(const uint8_t* data, std::size_t size, std::string* failure) {
     const std::string pin = placedPin(statement.port, statement.bit);
     if (pin != statement.pin) {
       *failure = "line " + std::to_string(line) + " places " + statement.port + " bit " +
-                 std::to_string(statement.bit) + " on \"" + pin + "\", not on " +
-                 statement.pin + ", without a warning\n" + text;
+                 std::to_string(statement.bit) + " on \"" + pin + "\", not on " + statement.pin +
+                 ", without a warning\n" + text;
       return false;
     }
   }

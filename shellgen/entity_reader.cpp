@@ -593,9 +593,8 @@ void missingDesignHint(const char* designEntityName, const char* path, char* hin
     std::snprintf(hint, size, " (the folder holds %s: give the name without _cw, '%.*s')", plain,
                   static_cast<int>(std::strlen(entityName) - 3), entityName);
   } else if (isFile(plain)) {
-    std::snprintf(hint, size,
-                  " (the folder holds %s, but the wrapper is built around SysGen's %s)", plain,
-                  path);
+    std::snprintf(hint, size, " (the folder holds %s, but the wrapper is built around SysGen's %s)",
+                  plain, path);
   } else if (otherCount > 0) {
     std::snprintf(hint, size, " (the folder holds %s%s)", others, otherCount > 3 ? ", ..." : "");
   }

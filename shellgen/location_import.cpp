@@ -462,8 +462,8 @@ class Importer {
       return false;
     }
     if (*bit < port.low || *bit > port.low + port.width - 1) {
-      warn(number, "bit %d is outside %s(%d downto %d)", *bit, port.name,
-           port.low + port.width - 1, port.low);
+      warn(number, "bit %d is outside %s(%d downto %d)", *bit, port.name, port.low + port.width - 1,
+           port.low);
       return false;
     }
     return true;
@@ -492,8 +492,7 @@ class Importer {
         warn(number, "%s is a signal inside the wrapper and has no pins", net);
         return nullptr;
       case ClaimTristate:
-        warn(number, "%s is part of a tri-state port, which takes its pins from its _t port",
-             net);
+        warn(number, "%s is part of a tri-state port, which takes its pins from its _t port", net);
         return nullptr;
       default:
         return &designPortTable[index];
@@ -512,14 +511,12 @@ class Importer {
     }
     char user[kPortNameSize + 16];
     if (findBoardBall(boardType_, a.pin, user, sizeof user)) {
-      warn(a.line, "%s is placed on ball %s, which the board wires to its port %s", written,
-           a.pin, user);
+      warn(a.line, "%s is placed on ball %s, which the board wires to its port %s", written, a.pin,
+           user);
     }
   }
 
-  void warnNoSemicolon(int number) {
-    warn(number, "the NET constraint does not end in ';'");
-  }
+  void warnNoSemicolon(int number) { warn(number, "the NET constraint does not end in ';'"); }
 
   [[gnu::format(printf, 3, 4)]] void warn(int number, const char* format, ...) {
     char reason[384];

@@ -40,13 +40,7 @@ class ShellgenMex : public InTempDir {
 
   // Calls shellgen with MATLAB literals, e.g. "2, 'mydesign', 8.0".
   mexhost::CallResult call(const std::string& arguments) {
-    std::vector<mxArray*> args = mexhost::parseArguments(arguments);
-    std::vector<const mxArray*> prhs(args.begin(), args.end());
-    mxArray* plhs[1];
-    mexhost::CallResult result = mexhost::callMexFunction(
-        mex_->entry(), 0, plhs, static_cast<int>(prhs.size()), prhs.data());
-    mexhost::destroyArrays(args);
-    return result;
+    return call(mexhost::parseArguments(arguments));
   }
 
   // Calls shellgen with arrays the caller made; they are destroyed here.
