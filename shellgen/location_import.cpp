@@ -52,14 +52,14 @@ bool isWordCharacter(int c) {
 class Tokens {
  public:
   Tokens(std::FILE* file, const char* text) : file_(file), text_(text) {
-    static const unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
-    int c[3];
+    static const int kBom[] = {0xEF, 0xBB, 0xBF};
+    int read[3];
     int n = 0;
-    while (n < 3 && (c[n] = raw()) == kBom[n]) ++n;
-    if (n < 3) {
-      for (int k = n; k >= 0; --k) {
-        if (k < 3 && c[k] != EOF) pushBack(c[k]);
-      }
+    while (n < 3 && (read[n] = raw()) == kBom[n]) ++n;
+    if (n == 3) return;
+    // Not a mark: what was read is the start of the text, read[n] included.
+    for (int k = n; k >= 0; --k) {
+      if (read[k] != EOF) pushBack(read[k]);
     }
   }
 
@@ -143,14 +143,14 @@ class Tokens {
     return c;
   }
 
-  std::FILE* file_;
-  const char* text_;
-  int pending_[4] = {};
-  int pendingCount_ = 0;
-  int peek_ = EOF;
-  bool havePeek_ = false;
-  int line_ = 1;
-  bool lineStart_ = true;
+  std::FILE* file_;        // the input, or null for text_
+  const char* text_;       // the input as a string
+  int pending_[4] = {};    // characters given back, the last one read first
+  int pendingCount_ = 0;   // of pending_
+  int peek_ = EOF;         // the next character, line ends as '\n'
+  bool havePeek_ = false;  // peek_ holds it
+  int line_ = 1;           // line of the next character
+  bool lineStart_ = true;  // only blanks read since the last line end
 };
 
 bool isKeyword(const Token& token, const char* word) {
