@@ -235,16 +235,21 @@ TEST_F(ImportLocations, OnlyGivenPinsTakeRoomInThePool) {
   for (const Case& c : cases) {
     std::string vhd;
     std::string xcf;
+    char text[96];
     for (int k = 0; k < c.ports; ++k) {
-      const std::string name = "w" + std::to_string(k);
-      vhd +=
-          "    " + name + ": out std_logic_vector(" + std::to_string(c.width - 1) + " downto 0);\n";
-      xcf += "NET \"" + name + "(0)\" LOC = \"Z" + std::to_string(k + 1) + "\";\n";
+      std::snprintf(text, sizeof text, "    w%d: out std_logic_vector(%d downto 0);\n", k,
+                    c.width - 1);
+      vhd += text;
+      std::snprintf(text, sizeof text, "NET \"w%d(0)\" LOC = \"Z%d\";\n", k, k + 1);
+      xcf += text;
     }
     ASSERT_EQ(run(vhd, xcf), ImportOk) << c.ports << " ports: " << detail_;
-    EXPECT_EQ(location("w0"), std::string(c.width - 1, ' ') + "Z1");
-    EXPECT_EQ(location(("w" + std::to_string(c.ports - 1)).c_str()),
-              std::string(c.width - 1, ' ') + "Z" + std::to_string(c.ports));
+    const std::string unplaced(c.width - 1, ' ');
+    EXPECT_EQ(location("w0"), unplaced + "Z1");
+    std::snprintf(text, sizeof text, "w%d", c.ports - 1);
+    const std::string last = text;
+    std::snprintf(text, sizeof text, "Z%d", c.ports);
+    EXPECT_EQ(location(last.c_str()), unplaced + text);
   }
 }
 
