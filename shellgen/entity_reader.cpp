@@ -213,18 +213,17 @@ constexpr int kDeclarationTail = 12;
 // of designPortTable, so a declaration may name as many ports as the table
 // holds.
 struct Declaration {
-  int line = 0;
-  bool empty = true;
-  int names = 0;
-  bool namesBad = false;      // not "name {, name} :"
-  bool nameTooLong = false;   // a name longer than kPortNameSize - 2
-  bool tooManyNames = false;  // more than the free records of designPortTable
-  bool expectName = true;
-  bool inNames = true;
-  Token tail[kDeclarationTail];
-  int count = 0;
-  bool overflow = false;
-  bool defaultValue = false;
+  int line = 0;                        // of its first token
+  bool empty = true;                   // no token yet
+  int names = 0;                       // names read, in designPortTable from designPortCount
+  bool namesBad = false;               // not "name {, name} :"
+  bool nameTooLong = false;            // a name longer than kPortNameSize - 2
+  bool tooManyNames = false;           // more than the free records of designPortTable
+  bool expectName = true;              // a name must come next
+  bool inNames = true;                 // the colon is still to come
+  Token tail[kDeclarationTail];        // the tokens after the colon
+  int count = 0;                       // of tail
+  bool defaultValue = false;           // ":=" read: the rest is not kept
   char firstName[kPortNameSize] = "";  // for messages
 
   void add(const Token& token) {
@@ -236,11 +235,8 @@ struct Declaration {
     if (inNames) {
       addToNames(token);
     } else if (!defaultValue) {
-      if (count < kDeclarationTail) {
-        tail[count++] = token;
-      } else {
-        overflow = true;
-      }
+      // A longer tail holds text after the type, which the first ones show.
+      if (count < kDeclarationTail) tail[count++] = token;
       defaultValue = token.kind == TokAssign;
     }
   }
@@ -438,18 +434,6 @@ class EntityReader {
     return true;
   }
 
-  // The names, up to and with the colon; a reason when they cannot be read.
-  static const char* checkNames(const Declaration& d) {
-    static char tooLong[64];
-    if (d.namesBad || d.inNames) return "not a port declaration";
-    if (d.nameTooLong) {
-      std::snprintf(tooLong, sizeof tooLong, "the name is longer than %d characters",
-                    kPortNameSize - 2);
-      return tooLong;
-    }
-    return nullptr;
-  }
-
   // "in", "out", "inout" or none (an input); *i moves past it.
   static const char* readMode(const Declaration& d, int* i, PortShape* shape) {
     if (*i >= d.count) return nullptr;
@@ -520,9 +504,13 @@ class EntityReader {
 
   ReadEntityResult store(const Declaration& d) {
     if (d.empty) return ReadEntityOk;
-    const char* reason = checkNames(d);
-    if (reason == nullptr && d.overflow) {
-      reason = "too long to be a port of std_logic or std_logic_vector";
+    // The names, up to and with the colon.
+    const char* reason = d.namesBad || d.inNames ? "not a port declaration" : nullptr;
+    char tooLong[64];
+    if (reason == nullptr && d.nameTooLong) {
+      std::snprintf(tooLong, sizeof tooLong, "the name is longer than %d characters",
+                    kPortNameSize - 2);
+      reason = tooLong;
     }
     PortShape shape;
     ReadEntityResult result = ReadEntityOk;
