@@ -113,6 +113,28 @@ TEST_F(ShellgenMex, ExampleDesignRunPrintsTheRunMessagesAndWritesThreeFiles) {
   EXPECT_EQ(readFile("mydesign_top_curly.ucf"), curly);
 }
 
+TEST_F(ShellgenMex, ConstraintFileSavedByAnotherEditorGivesTheSameWrapper) {
+  copyExample();
+  ASSERT_TRUE(call("2, 'mydesign', 8.0").ok);
+  const std::string ucf = readFile("mydesign_top.ucf");
+  mexhost::takeOutput();
+  mexhost::takeWarnings();
+
+  // A Windows editor's copy: byte-order mark, CR LF line ends, and two
+  // statements joined on one line.
+  std::string saved = "\xEF\xBB\xBF";
+  for (char c : readFile("mydesign_cw.xcf")) {
+    saved += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  const std::size_t joined = saved.find(";\r\nNET \"led(2)\"");
+  ASSERT_NE(joined, std::string::npos);
+  saved.replace(joined, 3, "; ");
+  writeFile("mydesign_cw.xcf", saved);
+  ASSERT_TRUE(call("2, 'mydesign', 8.0").ok);
+  EXPECT_EQ(readFile("mydesign_top.ucf"), ucf);
+  EXPECT_EQ(mexhost::takeWarnings(), std::vector<std::string>{"External User port found: led"});
+}
+
 TEST_F(ShellgenMex, BoardTypeIsTruncatedTowardZero) {
   struct Case {
     const char* given;
@@ -182,7 +204,8 @@ TEST_F(ShellgenMex, NamesThatAreNotOneRowOfTextAreRefused) {
        "Entity name must not hold a NUL character"},
   };
   for (const Case& c : cases) {
-    const mexhost::CallResult result = call(std::vector<mxArray*>{mexhost::createScalar(2), c.name});
+    const mexhost::CallResult result =
+        call(std::vector<mxArray*>{mexhost::createScalar(2), c.name});
     EXPECT_FALSE(result.ok) << c.label;
     EXPECT_EQ(result.error, c.error) << c.label;
     EXPECT_EQ(mexhost::takeOutput(), "") << c.label;
