@@ -44,7 +44,7 @@ bool isNumber(const mxArray* argument) {
 }
 
 int readBoardType(const mxArray* argument) {
-  if (!isNumber(argument)) fail("%s", "Board type must be a number from 0 to 6");
+  if (!isNumber(argument)) fail("Board type must be a number from 0 to %d", kBoardTypeCount - 1);
   const double value = mxGetScalar(argument);
   // Truncation toward zero must land on 0..6; NaN fails both comparisons.
   if (!(value > -1.0 && value < kBoardTypeCount)) fail("%s", "Unsupported board type");
