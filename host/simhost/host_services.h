@@ -37,8 +37,32 @@ std::unique_ptr<MexLibrary> loadMex(const std::string& path);
 // Lives around each block callback: what the callback allocated and did not
 // make persistent is released when it ends (where the host can). On the
 // project's runtime it is the runtime's own inline call frame.
+//
+// CallbackFrames does the same for a loop of callbacks at the cost of a
+// compare per callback: it lives around the loop, and released() follows
+// each callback.
 #ifdef SIMHOST_ON_MEXHOST
 class CallbackScope : public mexhost::CallScope {};
+
+class CallbackFrames {
+ public:
+  CallbackFrames() : outer_(mexhost::detail::callDepth++) {}
+  ~CallbackFrames() {
+    if (mexhost::detail::framesMade > --mexhost::detail::callDepth) mexhost::detail::closeFrames();
+  }
+  CallbackFrames(const CallbackFrames&) = delete;
+  CallbackFrames& operator=(const CallbackFrames&) = delete;
+  void released() {
+    if (mexhost::detail::framesMade > outer_) [[unlikely]] {
+      --mexhost::detail::callDepth;
+      mexhost::detail::closeFrames();
+      ++mexhost::detail::callDepth;
+    }
+  }
+
+ private:
+  std::size_t outer_;  // the call depth outside the loop
+};
 #else
 class CallbackScope {
  public:
@@ -46,6 +70,12 @@ class CallbackScope {
   ~CallbackScope();
   CallbackScope(const CallbackScope&) = delete;
   CallbackScope& operator=(const CallbackScope&) = delete;
+};
+
+// The host releases a callback's memory when the whole MEX call ends.
+class CallbackFrames {
+ public:
+  void released() {}
 };
 #endif
 
