@@ -6,6 +6,7 @@
 #ifndef VELKOR_HOST_SIMHOST_HOST_SERVICES_H
 #define VELKOR_HOST_SIMHOST_HOST_SERVICES_H
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,15 @@ std::string matlabErrorText(const std::exception_ptr& error);
 // One MATLAB literal ("[8 16]", "'text'", "uint32(5)" where the host reads
 // it); throws std::invalid_argument for malformed text.
 mxArray* literal(const std::string& text);
+
+// Ctrl-C. After catchInterrupts, the host's Ctrl-C (SIGINT) no longer ends
+// the process: it is remembered, and look (a run monitor's) is set to 0 from
+// the signal handler so that the step loop hears of it at once; a second
+// Ctrl-C ends the process at once. On Octave, which catches Ctrl-C itself,
+// catchInterrupts does nothing. takeInterrupt is true when a Ctrl-C came
+// (on Octave it is taken, so that Octave does not act on it again).
+void catchInterrupts(std::atomic<long>* look);
+bool takeInterrupt();
 
 // Moves variables of a MAT file into the base workspace; returns notices of
 // variables skipped. Throws std::runtime_error.
