@@ -489,14 +489,18 @@ struct Engine::Impl {
       }
       const auto seen = std::find(path.begin(), path.end(), driver);
       if (seen != path.end()) {
-        std::vector<const Node*> loop(seen, path.end());
-        std::string text;
-        for (auto it = loop.rbegin(); it != loop.rend(); ++it) text += (*it)->name + " -> ";
-        text += loop.back()->name;
-        const Node* named = *std::min_element(loop.begin(), loop.end(), [&](auto* a, auto* b) {
+        // path runs against the wires; the text follows them, from the
+        // loop's first block in model order.
+        std::vector<const Node*> loop(path.rbegin(), std::make_reverse_iterator(seen));
+        const auto first = std::min_element(loop.begin(), loop.end(), [&](auto* a, auto* b) {
           return std::find(modelOrder.begin(), modelOrder.end(), a) <
                  std::find(modelOrder.begin(), modelOrder.end(), b);
         });
+        std::rotate(loop.begin(), first, loop.end());
+        const Node* named = loop.front();
+        std::string text;
+        for (const Node* node : loop) text += node->name + " -> ";
+        text += named->name;
         throw ModelError("algebraic loop through direct-feedthrough inputs: " + text,
                          named->name);
       }
@@ -724,12 +728,14 @@ struct Engine::Impl {
       try {
         stepAll(steps, afterOutputs, result);
       } catch (...) {  // the observer's or the monitor's: the blocks still terminate
+        if (monitor) monitor->stepsEnded();
         terminateAll(result);
         endRecorders();
         monitor = nullptr;
         throw;
       }
     }
+    if (monitor) monitor->stepsEnded();
     terminateAll(result);
     endRecorders();
     result.writeError = writeError;

@@ -62,6 +62,8 @@ class RunMonitor {
   // Called before step `step` (of steps) when it reaches look. Returns the
   // next step to be called at, or -1 to end the run here, before this step.
   virtual long check(long step, long steps) = 0;
+  // After the last step, before the blocks terminate.
+  virtual void stepsEnded() {}
 
   std::atomic<long> look{0};  // the step at which check() is called next
 };

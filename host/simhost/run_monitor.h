@@ -29,7 +29,8 @@ class StepMonitor : public RunMonitor {
 
   bool interruptedNow() override;
   long check(long step, long steps) override;
-  // Clears a progress line drawn on the same line; call when the run ends.
+  void stepsEnded() override { finish(); }
+  // Clears a progress line drawn on the same line, for the next run.
   void finish();
 
  private:
