@@ -226,3 +226,84 @@ TEST_F(LongRuns, InOctaveCtrlCRaisesSimrunInterruptedAfterACleanEnd) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// What a run left in tmp: files, and processes whose command line names it.
+std::vector<std::string> leftovers(const fs::path& tmp) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(tmp, ec)) found.push_back(e.path().string());
+  for (const auto& p : fs::directory_iterator("/proc", ec)) {
+    if (readFile(p.path() / "cmdline").find(tmp.string()) != std::string::npos)
+      found.push_back("process " + p.path().filename().string());
+  }
+  return found;
+}
+
+// The process groups of the processes whose command line names tmp.
+std::vector<pid_t> groupsNaming(const fs::path& tmp) {
+  std::vector<pid_t> groups;
+  std::error_code ec;
+  for (const auto& p : fs::directory_iterator("/proc", ec)) {
+    const std::string name = p.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (readFile(p.path() / "cmdline").find(tmp.string()) != std::string::npos)
+      groups.push_back(getpgid(std::stoi(name)));
+  }
+  return groups;
+}
+
+// Ctrl-C at a terminal during a run on the GHDL card: simrun ends the run
+// and the card stops its simulation. When the card runs GHDL in a process
+// group of its own, the signal reaches simrun alone, and the card's close
+// leaves no folder and no process behind; when GHDL shares simrun's group
+// it is hit by the signal too, and the card's last exchange and close may
+// fail: then simrun's clean end and the removed folders are checked.
+TEST_F(LongRuns, CtrlCDuringAGhdlCardRunTerminatesTheCardAndSaves) {
+  char tmpName[] = "/tmp/siXXXXXX";
+  ASSERT_NE(mkdtemp(tmpName), nullptr);
+  const fs::path tmp = tmpName;
+  const std::string ex = EXAMPLE_DIR;
+  write("accum.bit", "board = 2\nwrapper = \"" ACCUM_WRAPPER "\"\ndesign = \"" + ex +
+                         "/accum_cw.vhd\"\nsources = [\"" + ex + "/accum_pkg.vhd\", \"" + ex +
+                         "/accum_regs.vhd\", \"" + ex + "/accum_core.vhd\"]\n");
+  write("card.toml", "log = \"calls.log\"\n[[card]]\nmodel = 11\ndesign = \"" GHDLCARD_PLUGIN
+                     "\"\n");
+  write("m.toml",
+        "name = \"m\"\nsteps = 1000000\nwires = [\"c.0 -> card.0\"]\n"
+        "[[source]]\nname = \"c\"\nconstant = [3]\n"
+        "[[block]]\nname = \"card\"\nsfunction = \"boardlink\"\n"
+        "params = [\"a,in,u,32,0;sa,out,u,32,0;\", 0, \"accum.bit\", 100.0, 1, 1]\n" +
+            sleepy(0, 0, "mark") + "[[record]]\ncsv = \"t.csv\"\nsignals = [\"card.0\"]\n");
+  Started run(dir_, "env TMPDIR='" + tmp.string() + "' VELKOR_SIM_CONFIG='" +
+                        (dir_ / "card.toml").string() + "' '" SIMRUN "' -p '" BOARDLINK_DIR
+                        "' -p '" PROBE_DIR "' --save out.mat m.toml");
+  ASSERT_TRUE(run.waitFor(dir_ / "mark", "running")) << run.err();
+  const std::vector<pid_t> groups = groupsNaming(tmp);
+  ASSERT_FALSE(groups.empty());
+  bool ownGroup = true;
+  for (pid_t g : groups) ownGroup = ownGroup && g != run.pid();
+  run.interrupt();
+  const int status = run.wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 130) << run.err();
+  const long k = interruptedAt(run.err());
+  ASSERT_GE(k, 4) << run.err();
+  EXPECT_EQ(testsupport::lines(readFile(dir_ / "t.csv")).size(), static_cast<std::size_t>(k) + 1);
+  EXPECT_EQ(matScalar(dir_ / "out.mat", "updates"), static_cast<double>(k));
+  const std::vector<std::string> log = testsupport::lines(readFile(dir_ / "calls.log"));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().rfind("VELKOR2_CloseCard(", 0), 0u) << log.back();
+  EXPECT_EQ(leftovers(tmp), std::vector<std::string>{});
+  if (ownGroup) {
+    EXPECT_EQ(log.back(), "VELKOR2_CloseCard(0xc0000000) -> 0");
+    // The trace is whole: every row shows the card's sum of 3 per step.
+    const auto rows = testsupport::csvRows(dir_ / "t.csv");
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(k));
+    EXPECT_EQ(rows.back().at(1), std::to_string(3 * (k - 1)));
+  }
+  fs::remove_all(tmp);
+}
+
+}  // namespace
