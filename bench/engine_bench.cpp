@@ -123,9 +123,9 @@ void BM_RecordToDisk(benchmark::State& state) {
     if (!r.ok || !r.writeError.empty()) state.SkipWithError((r.message + r.writeError).c_str());
   }
   state.counters["rss_growth_kb"] = static_cast<double>(maxRssKb() - before);
-  state.counters["ns_per_signal_step"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * steps * kBlocks),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_signal_step"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * steps * kBlocks),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetItemsProcessed(state.iterations() * steps);
   std::filesystem::remove(file);
 }

@@ -131,9 +131,9 @@ struct Engine::Impl {
 
   // The running simulation.
   RunMonitor* monitor = nullptr;
-  std::atomic<long> ownLook{kNever};  // look without a monitor
+  std::atomic<long> ownLook{kNever};   // look without a monitor
   std::atomic<long>* look = &ownLook;  // the monitor's, or ownLook
-  std::string writeError;  // the first recorder failure of the run
+  std::string writeError;              // the first recorder failure of the run
 
   Node& add(const std::string& name, NodeKind kind) {
     if (name.empty()) throw ModelError("a block needs a name");
@@ -372,7 +372,8 @@ struct Engine::Impl {
                        std::to_string(fromWidth) + ", input width " + std::to_string(input.width));
     }
     input.signal = const_cast<double*>(source);
-    if (from.kind == NodeKind::SFunction) to.drivers[static_cast<std::size_t>(wire.to.port)] = &from;
+    if (from.kind == NodeKind::SFunction)
+      to.drivers[static_cast<std::size_t>(wire.to.port)] = &from;
   }
 
   void compile() {
@@ -501,8 +502,7 @@ struct Engine::Impl {
         std::string text;
         for (const Node* node : loop) text += node->name + " -> ";
         text += named->name;
-        throw ModelError("algebraic loop through direct-feedthrough inputs: " + text,
-                         named->name);
+        throw ModelError("algebraic loop through direct-feedthrough inputs: " + text, named->name);
       }
       path.push_back(driver);
     }

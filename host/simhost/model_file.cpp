@@ -1,9 +1,8 @@
 // Model file reading with toml++.
 #include "model_file.h"
 
-#include <toml++/toml.h>
-
 #include <sys/stat.h>
+#include <toml++/toml.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -392,8 +391,7 @@ class ModelReader {
       for (const toml::node& s : *list) readSignal(s, refs, bits);
       const std::string csv = reader_.text(t, "csv", "a recorder", false);
       const std::string vcd = reader_.text(t, "vcd", "a recorder", false);
-      if (csv.empty() && vcd.empty())
-        reader_.fail(&t, "a recorder needs 'csv' or 'vcd' (or both)");
+      if (csv.empty() && vcd.empty()) reader_.fail(&t, "a recorder needs 'csv' or 'vcd' (or both)");
       if (!csv.empty()) model_.engine->addRecorder(makeCsvRecorder(reader_.resolve(csv)), refs);
       if (!vcd.empty()) {
         model_.engine->addRecorder(makeVcdRecorder(reader_.resolve(vcd), name_, bits), refs);
@@ -448,7 +446,7 @@ class ModelReader {
   std::string name_;  // the model's name
   Model model_;
   std::map<std::string, const toml::node*> where_;  // block name -> its table
-  std::vector<const toml::node*> wireNodes_;         // in connect order
+  std::vector<const toml::node*> wireNodes_;        // in connect order
 };
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -50,8 +50,7 @@ class OutFile {
   [[noreturn]] void fail(int why) {
     if (file_) std::fclose(file_);
     file_ = nullptr;
-    throw std::runtime_error("error writing " + path_ + ": " +
-                             std::strerror(why ? why : EIO));
+    throw std::runtime_error("error writing " + path_ + ": " + std::strerror(why ? why : EIO));
   }
 
   std::string path_;

@@ -28,9 +28,9 @@ std::string duration(double seconds) {
 
 std::string progressText(long step, long steps, double seconds) {
   const double rate = seconds > 0 ? static_cast<double>(step) / seconds : 0;
-  const long percent = steps > 0 ? static_cast<long>(100.0 * static_cast<double>(step) /
-                                                     static_cast<double>(steps))
-                                 : 0;
+  const long percent =
+      steps > 0 ? static_cast<long>(100.0 * static_cast<double>(step) / static_cast<double>(steps))
+                : 0;
   char text[160];
   std::snprintf(text, sizeof text, "simrun: step %ld of %ld (%ld%%), %.0f steps/s, %s left", step,
                 steps, percent, rate,

@@ -19,9 +19,9 @@ class StepMonitor : public RunMonitor {
  public:
   struct Progress {
     bool on = false;
-    double after = 2.0;     // seconds of stepping before the first report
-    double every = 0.25;    // seconds between reports
-    bool sameLine = true;   // redraw one line ("\r"), else one line per report
+    double after = 2.0;    // seconds of stepping before the first report
+    double every = 0.25;   // seconds between reports
+    bool sameLine = true;  // redraw one line ("\r"), else one line per report
     std::function<void(const std::string&)> write;
   };
 

@@ -1,5 +1,7 @@
 // simrun: runs a model file with the fixed-step engine, as a simulation in
 // Simulink would: the blocks' messages on stdout, diagnostics on stderr.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -9,8 +11,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "engine.h"
 #include "host_services.h"

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine.h"
@@ -93,10 +93,10 @@ std::string parse(int nrhs, const mxArray* prhs[], Options& options) {
       if (!isText(value) || mxGetNumberOfElements(value) == 0) return "'save' needs a file name";
       options.save = text(value);
     } else if (name == "steps") {
-      const double steps = mxIsNumeric(value) && !mxIsComplex(value) &&
-                                   mxGetNumberOfElements(value) == 1
-                               ? mxGetScalar(value)
-                               : -1.0;
+      const double steps =
+          mxIsNumeric(value) && !mxIsComplex(value) && mxGetNumberOfElements(value) == 1
+              ? mxGetScalar(value)
+              : -1.0;
       if (!(steps >= 0 && steps <= 1e12 && std::floor(steps) == steps)) {
         return "'steps' needs a whole number of 0 or more";
       }
@@ -150,9 +150,8 @@ std::vector<std::string> mexFoldersOnPath() {
 Failure simulate(Options& options) {
   simhost::Model model;
   try {
-    model = simhost::loadModel(
-        options.model,
-        simhost::sfunctionSearchPath(options.dirs, options.model, mexFoldersOnPath()));
+    model = simhost::loadModel(options.model, simhost::sfunctionSearchPath(
+                                                  options.dirs, options.model, mexFoldersOnPath()));
     for (const std::string& file : model.loadFiles) options.loads.push_back(file);
     if (options.save.empty()) options.save = model.saveFile;
     if (options.steps < 0) options.steps = model.steps;
@@ -183,8 +182,8 @@ Failure simulate(Options& options) {
     failure = {"simrun:model", e.what()};
   }
   if (!result.ok) {
-    failure = {"simrun:block", "error in block '" + model.engine->modelName() + "/" +
-                                   result.block + "' (" + result.callback + ", step " +
+    failure = {"simrun:block", "error in block '" + model.engine->modelName() + "/" + result.block +
+                                   "' (" + result.callback + ", step " +
                                    std::to_string(result.steps) + "):\n" + result.message};
   }
   if (!result.writeError.empty() && failure.id.empty()) {

@@ -290,13 +290,13 @@ std::string feedthrough(const std::string& name) {
 // d doubles what p shows in the same step (plus one), wherever it stands in
 // the file: p's count at step k is k, so d shows 2k + 1.
 TEST_F(Simrun, ADirectFeedthroughBlockReadsItsDriverOfTheSameStepWhereverItIsListed) {
-  const std::string tail =
-      "[[record]]\ncsv = \"t.csv\"\nsignals = [\"p.0\", \"d.0\"]\n";
+  const std::string tail = "[[record]]\ncsv = \"t.csv\"\nsignals = [\"p.0\", \"d.0\"]\n";
   const std::string wires = "steps = 3\nwires = [\"p.0 -> d.0\"]\n";
   const std::string expected = "step,p.0,d.0\n0,0,1\n1,1,3\n2,2,5\n";
   for (const bool driverFirst : {true, false}) {
-    write("m.toml", wires + (driverFirst ? probe("p", "P") + feedthrough("d")
-                                         : feedthrough("d") + probe("p", "P")) +
+    write("m.toml", wires +
+                        (driverFirst ? probe("p", "P") + feedthrough("d")
+                                     : feedthrough("d") + probe("p", "P")) +
                         tail);
     const RunOutput r = simrun("m.toml");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -391,13 +391,14 @@ TEST_P(RecorderFailures, EndTheRunWithTheFileAndTheReasonAndExitTwo) {
   for (int i = 0; i < 3000; ++i) rows += std::to_string(0.1 + i) + "\n";
   write("in.csv", rows);
   for (const char* kind : {"csv", "vcd"}) {
-    write("m.toml", std::string("steps = 3000\n") +
-                        "[[block]]\nname = \"s\"\nsfunction = \"sleepy_block\"\n"
-                        "params = [0, 0, \"\"]\n[[source]]\nname = \"t\"\ntable = \"in.csv\"\n[[record]]\n" + kind +
-                        " = \"" + GetParam().file + "\"\nsignals = [\"t.0\"]\n");
-    const RunOutput r = testsupport::runIn(
-        dir_, std::string(GetParam().prefix) + " '" SIMRUN "' -p '" PROBE_DIR
-                  "' --save out.mat m.toml");
+    write("m.toml",
+          std::string("steps = 3000\n") +
+              "[[block]]\nname = \"s\"\nsfunction = \"sleepy_block\"\n"
+              "params = [0, 0, \"\"]\n[[source]]\nname = \"t\"\ntable = \"in.csv\"\n[[record]]\n" +
+              kind + " = \"" + GetParam().file + "\"\nsignals = [\"t.0\"]\n");
+    const RunOutput r =
+        testsupport::runIn(dir_, std::string(GetParam().prefix) + " '" SIMRUN "' -p '" PROBE_DIR
+                                                                  "' --save out.mat m.toml");
     EXPECT_EQ(r.status, 2) << kind;
     const std::string file = std::string(GetParam().file);
     EXPECT_EQ(r.err, "simrun: error writing " + file + ": " + GetParam().reason + "\n") << kind;
@@ -427,9 +428,9 @@ struct Vcd {
     std::string scope, type, name;
     int size = 0;
   };
-  std::map<std::string, Var> vars;     // by identifier code
-  std::vector<std::string> scopes;     // as opened, nested with '/'
-  std::vector<std::string> order;      // "scope/name" in declaration order
+  std::map<std::string, Var> vars;                        // by identifier code
+  std::vector<std::string> scopes;                        // as opened, nested with '/'
+  std::vector<std::string> order;                         // "scope/name" in declaration order
   std::map<long, std::map<std::string, std::string>> at;  // time -> code -> value
 
   explicit Vcd(const std::string& text) {
@@ -469,7 +470,7 @@ struct Vcd {
       } else if (word[0] == 'b' || word[0] == 'r') {
         std::string code;
         in >> code;
-        at[time][code] = word == "bx"   ? "x"
+        at[time][code] = word == "bx"     ? "x"
                          : word[0] == 'r' ? word
                                           : std::to_string(std::stoull(word.substr(1), nullptr, 2));
       } else {
@@ -495,11 +496,10 @@ TEST_F(Simrun, VectorSignalsAreWiresInTheVcdAndStayRealsInTheCsv) {
         "nan,inf,-inf,2.5\n"
         "1e30,-1,511,2.5\n"
         "3,2,7,2.5\n");
-  write("m.toml",
-        "steps = 6\n" + probe("a", "A") +
-            "[[source]]\nname = \"t\"\ntable = \"in.csv\"\n"
-            "[[record]]\ncsv = \"t.csv\"\nvcd = \"t.vcd\"\n"
-            "signals = [\"t.0:32\", \"a.0\", \"t.1:1\", \"t.2:8\", \"t.3\"]\n");
+  write("m.toml", "steps = 6\n" + probe("a", "A") +
+                      "[[source]]\nname = \"t\"\ntable = \"in.csv\"\n"
+                      "[[record]]\ncsv = \"t.csv\"\nvcd = \"t.vcd\"\n"
+                      "signals = [\"t.0:32\", \"a.0\", \"t.1:1\", \"t.2:8\", \"t.3\"]\n");
   const RunOutput r = simrun("m.toml");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile(dir_ / "t.csv"),

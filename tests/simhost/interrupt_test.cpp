@@ -102,9 +102,7 @@ class LongRuns : public ::testing::Test {
     testsupport::writeFile(dir_ / name, text);
   }
 
-  std::string simrun(const std::string& args) {
-    return "'" SIMRUN "' -p '" PROBE_DIR "' " + args;
-  }
+  std::string simrun(const std::string& args) { return "'" SIMRUN "' -p '" PROBE_DIR "' " + args; }
 
   fs::path dir_;
 };
@@ -157,8 +155,7 @@ TEST_F(LongRuns, ASecondCtrlCEndsSimrunAtOnceLeavingTheOldSaveAsItWas) {
 TEST_F(LongRuns, ProgressShowsOnATerminalOnlyForLongRunsAndNotWhenQuietOrPiped) {
   write("m.toml", "steps = 3000\n" + sleepy(1000, 0, ""));
   const std::string model = simrun("m.toml");
-  const RunOutput pty =
-      testsupport::runIn(dir_, "script -qec \"" + model + "\" /dev/null");
+  const RunOutput pty = testsupport::runIn(dir_, "script -qec \"" + model + "\" /dev/null");
   ASSERT_EQ(pty.status, 0) << pty.err;
   static const std::regex progress(
       "\rsimrun: step [0-9]+ of 3000 \\([0-9]+%\\), [0-9]+ steps/s, [0-9]+:[0-5][0-9] left");
@@ -192,15 +189,16 @@ TEST_F(LongRuns, AShortRunOnATerminalShowsNoProgress) {
 TEST_F(LongRuns, InOctaveCtrlCRaisesSimrunInterruptedAfterACleanEnd) {
   write("m.toml", "steps = 1000000\n" + sleepy(1000, 0, "mark") +
                       "[[record]]\ncsv = \"t.csv\"\nsignals = [\"s.0\"]\n");
-  write("run.m",
-        "addpath('" OCTAVE_SIMRUN_DIR "');\n"
-        "try\n"
-        "  simrun('m.toml', 'path', '" OCTAVE_BLOCK_DIR "', 'save', 'out.mat');\n"
-        "  disp('no error');\n"
-        "catch e\n"
-        "  printf('%s|%s\\n', e.identifier, e.message);\n"
-        "end\n"
-        "printf('updates=%d\\n', updates);\n");
+  write("run.m", "addpath('" OCTAVE_SIMRUN_DIR
+                 "');\n"
+                 "try\n"
+                 "  simrun('m.toml', 'path', '" OCTAVE_BLOCK_DIR
+                 "', 'save', 'out.mat');\n"
+                 "  disp('no error');\n"
+                 "catch e\n"
+                 "  printf('%s|%s\\n', e.identifier, e.message);\n"
+                 "end\n"
+                 "printf('updates=%d\\n', updates);\n");
   const std::string octave = "'" OCTAVE_CLI "' --no-history --norc --quiet run.m";
   Started run(dir_, octave);
   ASSERT_TRUE(run.waitFor(dir_ / "mark", "running"));
@@ -218,7 +216,8 @@ TEST_F(LongRuns, InOctaveCtrlCRaisesSimrunInterruptedAfterACleanEnd) {
   EXPECT_EQ(m[1], m[2]);
   const long k = std::stol(m[1]);
   EXPECT_TRUE(std::regex_search(
-      out, std::regex("simrun: step [0-9]+ of 1000000 \\([0-9]+%\\), [0-9]+ steps/s, [0-9:]+ left\n")))
+      out,
+      std::regex("simrun: step [0-9]+ of 1000000 \\([0-9]+%\\), [0-9]+ steps/s, [0-9:]+ left\n")))
       << out;
   EXPECT_EQ(testsupport::lines(readFile(dir_ / "t.csv")).size(), static_cast<std::size_t>(k) + 1);
   EXPECT_EQ(matScalar(dir_ / "out.mat", "updates"), static_cast<double>(k));
@@ -268,8 +267,8 @@ TEST_F(LongRuns, CtrlCDuringAGhdlCardRunTerminatesTheCardAndSaves) {
   write("accum.bit", "board = 2\nwrapper = \"" ACCUM_WRAPPER "\"\ndesign = \"" + ex +
                          "/accum_cw.vhd\"\nsources = [\"" + ex + "/accum_pkg.vhd\", \"" + ex +
                          "/accum_regs.vhd\", \"" + ex + "/accum_core.vhd\"]\n");
-  write("card.toml", "log = \"calls.log\"\n[[card]]\nmodel = 11\ndesign = \"" GHDLCARD_PLUGIN
-                     "\"\n");
+  write("card.toml",
+        "log = \"calls.log\"\n[[card]]\nmodel = 11\ndesign = \"" GHDLCARD_PLUGIN "\"\n");
   write("m.toml",
         "name = \"m\"\nsteps = 1000000\nwires = [\"c.0 -> card.0\"]\n"
         "[[source]]\nname = \"c\"\nconstant = [3]\n"
@@ -277,8 +276,9 @@ TEST_F(LongRuns, CtrlCDuringAGhdlCardRunTerminatesTheCardAndSaves) {
         "params = [\"a,in,u,32,0;sa,out,u,32,0;\", 0, \"accum.bit\", 100.0, 1, 1]\n" +
             sleepy(0, 0, "mark") + "[[record]]\ncsv = \"t.csv\"\nsignals = [\"card.0\"]\n");
   Started run(dir_, "env TMPDIR='" + tmp.string() + "' VELKOR_SIM_CONFIG='" +
-                        (dir_ / "card.toml").string() + "' '" SIMRUN "' -p '" BOARDLINK_DIR
-                        "' -p '" PROBE_DIR "' --save out.mat m.toml");
+                        (dir_ / "card.toml").string() +
+                        "' '" SIMRUN "' -p '" BOARDLINK_DIR "' -p '" PROBE_DIR
+                        "' --save out.mat m.toml");
   ASSERT_TRUE(run.waitFor(dir_ / "mark", "running")) << run.err();
   const std::vector<pid_t> groups = groupsNaming(tmp);
   ASSERT_FALSE(groups.empty());

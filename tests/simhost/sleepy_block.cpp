@@ -62,7 +62,8 @@ static void mdlUpdate(SimStruct* S, int_T tid) {
 
 static void mdlTerminate(SimStruct* S) {
   mark(S, "terminating");
-  for (double us = mxGetScalar(ssGetSFcnParam(S, 1)); us > 0; us -= 100000) usleep(us < 100000 ? (useconds_t)us : 100000);
+  for (double us = mxGetScalar(ssGetSFcnParam(S, 1)); us > 0; us -= 100000)
+    usleep(us < 100000 ? (useconds_t)us : 100000);
   mxArray* updates = mxCreateDoubleMatrix(1, 1, mxREAL);
   mxGetPr(updates)[0] = ssGetRealDiscStates(S)[0];
   mexPutVariable("base", "updates", updates);
