@@ -421,6 +421,15 @@ INSTANTIATE_TEST_SUITE_P(
                                "File too large"}),
     [](const ::testing::TestParamInfo<FullDisk>& info) { return info.param.name; });
 
+TEST_F(Simrun, ARecorderFileThatCannotBeCreatedStopsTheRunBeforeAnyBlockStarts) {
+  write("m.toml", "steps = 3\n" + probe("a", "A") +
+                      "[[record]]\ncsv = \"nosuch/t.csv\"\nsignals = [\"a.0\"]\n");
+  const RunOutput r = simrun("m.toml");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "simrun: cannot create nosuch/t.csv: No such file or directory\n");
+}
+
 // A small VCD reader: the scopes, the variables and every value change
 // (vectors as decimal numbers, "x" for unknown; reals as "r<value>").
 struct Vcd {

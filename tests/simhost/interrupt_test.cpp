@@ -222,6 +222,21 @@ TEST_F(LongRuns, InOctaveCtrlCRaisesSimrunInterruptedAfterACleanEnd) {
   EXPECT_EQ(testsupport::lines(readFile(dir_ / "t.csv")).size(), static_cast<std::size_t>(k) + 1);
   EXPECT_EQ(matScalar(dir_ / "out.mat", "updates"), static_cast<double>(k));
 }
+
+TEST_F(LongRuns, InOctaveAFolderAsModelIsAUsageError) {
+  fs::create_directory(dir_ / "models");
+  write("run.m", "addpath('" OCTAVE_SIMRUN_DIR
+                 "');\n"
+                 "try\n"
+                 "  simrun('models');\n"
+                 "catch e\n"
+                 "  printf('%s|%s\\n', e.identifier, e.message);\n"
+                 "end\n");
+  const RunOutput r =
+      testsupport::runIn(dir_, "'" OCTAVE_CLI "' --no-history --norc --quiet run.m");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "simrun:usage|simrun: models: is a folder, not a model file\n");
+}
 #endif
 
 }  // namespace
