@@ -68,8 +68,10 @@ void StepMonitor::report(long step, long steps, Clock::time_point now) {
   const std::string text =
       progressText(step, steps, std::chrono::duration<double>(now - start_).count());
   if (progress_.sameLine) {
-    // Spaces over what is left of a longer line before.
-    std::string line = "\r" + text;
+    // Spaces over what is left of a longer line before. Built by appending:
+    // GCC 12 warns falsely (-Wrestrict) on "\r" + string.
+    std::string line(1, '\r');
+    line.append(text);
     if (text.size() < lineLength_) line.append(lineLength_ - text.size(), ' ');
     lineLength_ = text.size();
     progress_.write(line);
@@ -82,7 +84,9 @@ void StepMonitor::report(long step, long steps, Clock::time_point now) {
 
 void StepMonitor::finish() {
   if (shown_ && progress_.sameLine) {
-    progress_.write("\r" + std::string(lineLength_, ' ') + "\r");
+    std::string blank(1, '\r');
+    blank.append(lineLength_, ' ').append(1, '\r');
+    progress_.write(blank);
   }
   shown_ = false;
   started_ = false;
