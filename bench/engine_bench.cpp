@@ -1,10 +1,14 @@
 // The engine's own cost: a step of a chain of null blocks against calling the
-// same work through function pointers, and recording to disk at a fixed
-// memory footprint.
+// same work through function pointers, and recording every signal, each
+// changing at every step, to CSV and to VCD at a fixed memory footprint.
+// Ratios against the goals are printed at the end.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,32 +92,109 @@ long maxRssKb() {
   return usage.ru_maxrss;
 }
 
-// Recording every output of the chain to CSV and VCD; the counter shows how
-// much the peak memory grew over the run (it must not grow with the steps).
+enum Format { kCsv = 0, kVcd = 1 };
+
+// A ring of null blocks (the last drives the first), so that every output
+// grows by one at every step: each recorder writes every signal every step.
+// Arguments: the format, the steps. Counters: nanoseconds per signal and
+// step (the blocks' own steps included), and how much the peak memory grew
+// over the run.
 void BM_RecordToDisk(benchmark::State& state) {
-  const long steps = state.range(0);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const Format format = static_cast<Format>(state.range(0));
+  const long steps = state.range(1);
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("engine_bench_" + std::to_string(getpid()) + (format == kCsv ? ".csv" : ".vcd"));
   simhost::Engine engine("bench", {NULL_BLOCK_DIR});
   std::vector<simhost::PortRef> signals;
   for (int i = 0; i < kBlocks; ++i) {
     engine.addBlock(nodeName(i), "null_block", {});
-    if (i) engine.connect({nodeName(i - 1), 0}, {nodeName(i), 0});
+    engine.connect({nodeName((i + kBlocks - 1) % kBlocks), 0}, {nodeName(i), 0});
     signals.push_back({nodeName(i), 0});
   }
-  engine.addRecorder(simhost::makeCsvRecorder((dir / "engine_bench.csv").string()), signals);
-  engine.addRecorder(simhost::makeVcdRecorder((dir / "engine_bench.vcd").string(), "bench"),
+  engine.addRecorder(format == kCsv ? simhost::makeCsvRecorder(file.string())
+                                    : simhost::makeVcdRecorder(file.string(), "bench"),
                      signals);
   engine.compile();
   engine.run(1000);
   const long before = maxRssKb();
-  for (auto _ : state) engine.run(steps);
+  for (auto _ : state) {
+    const simhost::RunResult r = engine.run(steps);
+    if (!r.ok || !r.writeError.empty()) state.SkipWithError((r.message + r.writeError).c_str());
+  }
   state.counters["rss_growth_kb"] = static_cast<double>(maxRssKb() - before);
+  state.counters["ns_per_signal_step"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * steps * kBlocks),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetItemsProcessed(state.iterations() * steps);
-  std::filesystem::remove(dir / "engine_bench.csv");
-  std::filesystem::remove(dir / "engine_bench.vcd");
+  std::filesystem::remove(file);
 }
-BENCHMARK(BM_RecordToDisk)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RecordToDisk)
+    ->ArgNames({"vcd", "steps"})
+    ->Args({kCsv, 10000})
+    ->Args({kCsv, 1000000})
+    ->Args({kVcd, 10000})
+    ->Args({kVcd, 1000000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Prints as usual and keeps each run's time per iteration and counters.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations == 0) continue;
+      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      for (const auto& [name, counter] : run.counters) {
+        counters_[run.benchmark_name() + ":" + name] = counter.value;
+      }
+    }
+  }
+
+  void printRatio(const char* what, const std::string& name, const std::string& baseline,
+                  double goal) {
+    const auto a = times_.find(name);
+    const auto b = times_.find(baseline);
+    if (a == times_.end() || b == times_.end()) return;
+    const double ratio = a->second / b->second;
+    std::printf("%-40s %8.2fx  (goal <= %.2f)%s\n", what, ratio, goal,
+                ratio <= goal ? "" : "  MISSED");
+  }
+
+  // The peak-memory growth of the long run over the short one.
+  void printGrowth(const char* what, const std::string& shortRun, const std::string& longRun,
+                   double goalKb) {
+    const auto a = counters_.find(longRun + ":rss_growth_kb");
+    const auto b = counters_.find(shortRun + ":rss_growth_kb");
+    if (a == counters_.end() || b == counters_.end()) return;
+    const double growth = a->second - b->second;
+    std::printf("%-40s %8.0f kB (goal <= %.0f kB)%s\n", what, growth, goalKb,
+                growth <= goalKb ? "" : "  MISSED");
+  }
+
+ private:
+  std::map<std::string, double> times_;
+  std::map<std::string, double> counters_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nRatios (same run):\n");
+  reporter.printRatio("engine step / direct calls", "BM_EngineStep", "BM_DirectCalls", 1.3);
+  // Flat: what 10^6 steps add over 10^4, well under what the files hold.
+  constexpr double kFlatKb = 1024;
+  reporter.printGrowth("CSV memory, 10^6 over 10^4 steps",
+                       "BM_RecordToDisk/vcd:0/steps:10000/iterations:1",
+                       "BM_RecordToDisk/vcd:0/steps:1000000/iterations:1", kFlatKb);
+  reporter.printGrowth("VCD memory, 10^6 over 10^4 steps",
+                       "BM_RecordToDisk/vcd:1/steps:10000/iterations:1",
+                       "BM_RecordToDisk/vcd:1/steps:1000000/iterations:1", kFlatKb);
+  benchmark::Shutdown();
+  return 0;
+}

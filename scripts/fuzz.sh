@@ -41,8 +41,11 @@ done
 
 for target in "${targets[@]}"; do
   echo "== fuzzing $target for $seconds s"
+  # A target's dictionary, fuzz/<target>.dict, when it has one.
+  dict=()
+  [ -f "$root/fuzz/$target.dict" ] && dict=(-dict="$root/fuzz/$target.dict")
   if ! "$root/$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=2048 -print_final_stats=1 \
+      -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
       -artifact_prefix="$root/$build/artifacts/$target-" \
       "$corpus/$target" "$root/fuzz/regressions/$target"; then
     echo "FAIL: $target found a crash; keep the input from $build/artifacts in"

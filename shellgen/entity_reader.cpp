@@ -1,6 +1,9 @@
 #include "entity_reader.h"
 
+#include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -116,7 +119,19 @@ class Lexer {
   void startRecording() {
     recording_ = true;
     recordedLength_ = 0;
+    lastStart_ = 0;
     recorded_[0] = '\0';
+  }
+  // Starts with a token already read.
+  void startRecording(const Token& token) {
+    startRecording();
+    record(token, false);
+  }
+  // Forgets the last token recorded, and the space before it.
+  void dropLastRecorded() {
+    recordedLength_ = lastStart_;
+    while (recordedLength_ > 0 && recorded_[recordedLength_ - 1] == ' ') --recordedLength_;
+    recorded_[recordedLength_] = '\0';
   }
   void stopRecording() { recording_ = false; }
   const char* recorded() const { return recorded_; }
@@ -168,6 +183,7 @@ class Lexer {
 
   void record(const Token& token, bool space) {
     if (!recording_) return;
+    lastStart_ = recordedLength_;
     if (space && recordedLength_ > 0) put(' ');
     for (const char* p = token.text; *p != '\0'; ++p) put(*p);
   }
@@ -185,26 +201,80 @@ class Lexer {
   bool recording_ = false;
   char recorded_[160] = "";
   std::size_t recordedLength_ = 0;
+  std::size_t lastStart_ = 0;  // where the last recorded token begins
 };
 
-constexpr int kDeclarationTokens = 24;
+// Tokens of a declaration after its names: mode, type, range and ":=";
+// what follows ":=" (a default value) is not kept.
+constexpr int kDeclarationTail = 12;
 
 // One interface declaration of the port clause, up to its ';' or the
-// clause's closing parenthesis.
+// clause's closing parenthesis. Its names go straight into the free records
+// of designPortTable, so a declaration may name as many ports as the table
+// holds.
 struct Declaration {
-  Token tokens[kDeclarationTokens];
-  int count = 0;
-  bool overflow = false;
-  int line = 0;
+  int line = 0;                        // of its first token
+  bool empty = true;                   // no token yet
+  int names = 0;                       // names read, in designPortTable from designPortCount
+  bool namesBad = false;               // not "name {, name} :"
+  bool nameTooLong = false;            // a name longer than kPortNameSize - 2
+  bool tooManyNames = false;           // more than the free records of designPortTable
+  bool expectName = true;              // a name must come next
+  bool inNames = true;                 // the colon is still to come
+  Token tail[kDeclarationTail];        // the tokens after the colon
+  int count = 0;                       // of tail
+  bool defaultValue = false;           // ":=" read: the rest is not kept
+  char firstName[kPortNameSize] = "";  // for messages
 
   void add(const Token& token) {
-    if (count == 0) line = token.line;
-    if (count < kDeclarationTokens) {
-      tokens[count++] = token;
-    } else {
-      overflow = true;
+    if (empty) {
+      line = token.line;
+      empty = false;
+      if (isKeyword(token, "signal")) return;
+    }
+    if (inNames) {
+      addToNames(token);
+    } else if (!defaultValue) {
+      // A longer tail holds text after the type, which the first ones show.
+      if (count < kDeclarationTail) tail[count++] = token;
+      defaultValue = token.kind == TokAssign;
     }
   }
+
+ private:
+  void addToNames(const Token& token) {
+    if (expectName) {
+      if (token.kind != TokIdent) {
+        namesBad = true;
+        inNames = false;
+        return;
+      }
+      if (token.truncated || std::strlen(token.text) > kPortNameSize - 2) nameTooLong = true;
+      if (names == 0) std::snprintf(firstName, sizeof firstName, "%s", token.text);
+      const int slot = designPortCount + names;
+      if (slot < kDesignPortCapacity) {
+        std::snprintf(designPortTable[slot].name, kPortNameSize, "%s", token.text);
+      } else {
+        tooManyNames = true;
+      }
+      ++names;
+      expectName = false;
+      return;
+    }
+    if (token.kind == TokComma) {
+      expectName = true;
+      return;
+    }
+    namesBad = token.kind != TokColon;
+    inNames = false;
+  }
+};
+
+// The mode, type and range of a declaration, as store() reads them.
+struct PortShape {
+  int32_t direction = DirIn;  // a port without a mode is an input
+  int32_t width = 0;
+  int32_t low = 0;
 };
 
 class EntityReader {
@@ -213,18 +283,30 @@ class EntityReader {
       : tokens_(file), fileName_(fileName), detail_(detail), detailSize_(detailSize) {}
 
   ReadEntityResult read(const char* entityName) {
-    if (!findEntity(entityName)) return ReadEntityOk;
+    if (!findEntity(entityName)) {
+      char message[512];
+      std::snprintf(message, sizeof message, "%s holds no entity %s", fileName_, entityName);
+      mexWarnMsgTxt(message);
+      return ReadEntityOk;
+    }
+    bool portClauseRead = false;
+    Token token = tokens_.next();
     for (;;) {
-      const Token token = tokens_.next();
       if (token.kind == TokEnd || isKeyword(token, "end") || isKeyword(token, "begin")) break;
       if (isKeyword(token, "generic")) {
         warnGenerics(token.line, entityName);
         skipParenthesised();
       } else if (isKeyword(token, "port")) {
-        if (tokens_.next().kind != TokLParen) continue;
+        token = tokens_.next();
+        if (token.kind != TokLParen) continue;
         const ReadEntityResult result = readPortList();
         if (result != ReadEntityOk) return result;
+        portClauseRead = true;
+      } else if (!portClauseRead && token.kind != TokSemicolon) {
+        token = skipOutsideText(token);
+        continue;
       }
+      token = tokens_.next();
     }
     return ReadEntityOk;
   }
@@ -257,6 +339,30 @@ class EntityReader {
       if (token.kind == TokLParen) ++depth;
       if (token.kind == TokRParen) --depth;
     }
+  }
+
+  // Text in the entity before its port clause, or in place of one: warned
+  // up to its ';' or the next keyword that opens a clause or ends the entity.
+  // Returns the token after it.
+  Token skipOutsideText(Token token) {
+    const int line = token.line;
+    tokens_.startRecording(token);
+    int depth = 0;
+    for (;;) {
+      token = tokens_.next();
+      if (token.kind == TokEnd) break;
+      if (depth == 0 && (isKeyword(token, "end") || isKeyword(token, "begin") ||
+                         isKeyword(token, "port") || isKeyword(token, "generic"))) {
+        tokens_.dropLastRecorded();
+        break;
+      }
+      if (token.kind == TokLParen) ++depth;
+      if (token.kind == TokRParen && depth > 0) --depth;
+      if (token.kind == TokSemicolon && depth == 0) break;
+    }
+    tokens_.stopRecording();
+    warn(line, "outside the entity's port clause");
+    return token.kind == TokSemicolon ? tokens_.next() : token;
   }
 
   // After "port (": declarations up to the closing parenthesis (or the end
@@ -292,7 +398,7 @@ class EntityReader {
     }
   }
 
-  void warn(const Declaration& declaration, const char* reason) {
+  void warn(int line, const char* reason) {
     char text[256];
     std::snprintf(text, sizeof text, "%s", tokens_.recorded());
     // Drop the terminator that ended the declaration.
@@ -301,7 +407,7 @@ class EntityReader {
     while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
     char message[512];
     std::snprintf(message, sizeof message, "%s line %d: cannot read port declaration \"%s\" (%s)",
-                  fileName_, declaration.line, text, reason);
+                  fileName_, line, text, reason);
     mexWarnMsgTxt(message);
   }
 
@@ -328,122 +434,100 @@ class EntityReader {
     return true;
   }
 
-  ReadEntityResult store(const Declaration& d) {
-    if (d.count == 0) return ReadEntityOk;
-    if (d.overflow) {
-      warn(d, "too long to be a port of std_logic or std_logic_vector");
-      return ReadEntityOk;
+  // "in", "out", "inout" or none (an input); *i moves past it.
+  static const char* readMode(const Declaration& d, int* i, PortShape* shape) {
+    if (*i >= d.count) return nullptr;
+    const Token& mode = d.tail[*i];
+    if (isKeyword(mode, "in")) {
+      ++*i;
+    } else if (isKeyword(mode, "out")) {
+      shape->direction = DirOut;
+      ++*i;
+    } else if (isKeyword(mode, "inout")) {
+      shape->direction = DirBidir;
+      ++*i;
+    } else if (isKeyword(mode, "buffer") || isKeyword(mode, "linkage")) {
+      return "only the modes in, out and inout are read";
     }
-    int i = 0;
-    if (isKeyword(d.tokens[0], "signal")) ++i;
+    return nullptr;
+  }
 
-    // Names, separated by commas.
-    int firstName = i;
-    int names = 0;
-    for (;;) {
-      if (i >= d.count || d.tokens[i].kind != TokIdent) {
-        warn(d, "not a port declaration");
-        return ReadEntityOk;
-      }
-      if (d.tokens[i].truncated || std::strlen(d.tokens[i].text) > kPortNameSize - 2) {
-        warn(d, "the name is longer than 126 characters");
-        return ReadEntityOk;
-      }
-      ++names;
-      ++i;
-      if (i < d.count && d.tokens[i].kind == TokComma) {
-        ++i;
-        continue;
-      }
-      break;
+  // "(H downto L)" after std_logic_vector; *i moves past it.
+  const char* readRange(const Declaration& d, int* i, PortShape* shape, ReadEntityResult* result) {
+    int64_t high = 0;
+    int64_t lowBound = 0;
+    if (*i >= d.count || d.tail[*i].kind != TokLParen) return "the vector has no range";
+    const int at = *i + 1;
+    const bool first = at < d.count && readBound(d.tail[at], &high);
+    const bool ascending = at + 1 < d.count && isKeyword(d.tail[at + 1], "to");
+    const bool descending = at + 1 < d.count && isKeyword(d.tail[at + 1], "downto");
+    const bool second = at + 2 < d.count && readBound(d.tail[at + 2], &lowBound);
+    const bool closed = at + 3 < d.count && d.tail[at + 3].kind == TokRParen;
+    if (first && ascending && second && closed) return "only ranges H downto L are read";
+    if (!(first && descending && second && closed)) {
+      return "the range must be H downto L with decimal bounds";
     }
-    if (i >= d.count || d.tokens[i].kind != TokColon) {
-      warn(d, "not a port declaration");
-      return ReadEntityOk;
+    *i = at + 4;
+    if (high < lowBound) return "the range is empty";
+    if (high - lowBound + 1 > kMaxPortWidth) {
+      std::snprintf(detail_, detailSize_, "%s", d.firstName);
+      *result = ReadEntityTooWide;
+      return nullptr;
     }
-    ++i;
+    if (high > INT32_MAX - 1) return "the bounds are too large";
+    shape->width = static_cast<int32_t>(high - lowBound + 1);
+    shape->low = static_cast<int32_t>(lowBound);
+    return nullptr;
+  }
 
-    int32_t direction = DirIn;  // a port without a mode is an input
-    if (i < d.count) {
-      const Token& mode = d.tokens[i];
-      if (isKeyword(mode, "in")) {
-        ++i;
-      } else if (isKeyword(mode, "out")) {
-        direction = DirOut;
-        ++i;
-      } else if (isKeyword(mode, "inout")) {
-        direction = DirBidir;
-        ++i;
-      } else if (isKeyword(mode, "buffer") || isKeyword(mode, "linkage")) {
-        warn(d, "only the modes in, out and inout are read");
-        return ReadEntityOk;
-      }
-    }
+  // std_logic or std_logic_vector with its range; *i moves past it.
+  const char* readType(const Declaration& d, int* i, PortShape* shape, ReadEntityResult* result) {
+    if (*i >= d.count) return "no type";
+    const Token& type = d.tail[(*i)++];
+    if (isKeyword(type, "std_logic_vector")) return readRange(d, i, shape, result);
+    if (!isKeyword(type, "std_logic")) return "only std_logic and std_logic_vector are read";
+    return nullptr;
+  }
 
-    if (i >= d.count) {
-      warn(d, "no type");
-      return ReadEntityOk;
-    }
-    int32_t width = 0;
-    int32_t low = 0;
-    const Token& type = d.tokens[i++];
-    if (isKeyword(type, "std_logic_vector")) {
-      int64_t high = 0;
-      int64_t lowBound = 0;
-      if (i >= d.count || d.tokens[i].kind != TokLParen) {
-        warn(d, "the vector has no range");
-        return ReadEntityOk;
-      }
-      ++i;
-      const bool first = i < d.count && readBound(d.tokens[i], &high);
-      const bool ascending = i + 1 < d.count && isKeyword(d.tokens[i + 1], "to");
-      const bool descending = i + 1 < d.count && isKeyword(d.tokens[i + 1], "downto");
-      const bool second = i + 2 < d.count && readBound(d.tokens[i + 2], &lowBound);
-      const bool closed = i + 3 < d.count && d.tokens[i + 3].kind == TokRParen;
-      if (first && ascending && second && closed) {
-        warn(d, "only ranges H downto L are read");
-        return ReadEntityOk;
-      }
-      if (!(first && descending && second && closed)) {
-        warn(d, "the range must be H downto L with decimal bounds");
-        return ReadEntityOk;
-      }
-      i += 4;
-      if (high < lowBound) {
-        warn(d, "the range is empty");
-        return ReadEntityOk;
-      }
-      if (high - lowBound + 1 > kMaxPortWidth) {
-        std::snprintf(detail_, detailSize_, "%s", d.tokens[firstName].text);
-        return ReadEntityTooWide;
-      }
-      if (high > INT32_MAX - 1) {
-        warn(d, "the bounds are too large");
-        return ReadEntityOk;
-      }
-      width = static_cast<int32_t>(high - lowBound + 1);
-      low = static_cast<int32_t>(lowBound);
-    } else if (!isKeyword(type, "std_logic")) {
-      warn(d, "only std_logic and std_logic_vector are read");
-      return ReadEntityOk;
-    }
-    // A default value may follow; nothing else.
-    if (i < d.count && d.tokens[i].kind != TokAssign) {
-      warn(d, "unexpected text after the type");
-      return ReadEntityOk;
-    }
-
-    for (int k = firstName; names > 0; k += 2, --names) {
-      if (designPortCount == kDesignPortCapacity) return ReadEntityTooManyPorts;
+  // Counts the records that the declaration's names already fill.
+  static void addPorts(const Declaration& d, const PortShape& shape) {
+    for (int k = 0; k < d.names; ++k) {
       PortRecord& record = designPortTable[designPortCount];
-      std::snprintf(record.name, sizeof record.name, "%s", d.tokens[k].text);
-      record.direction = direction;
-      record.width = width;
-      record.low = low;
+      record.direction = shape.direction;
+      record.width = shape.width;
+      record.low = shape.low;
       record.location = nullptr;
       designPortUsed[designPortCount] = ClaimNone;
       ++designPortCount;
     }
+  }
+
+  ReadEntityResult store(const Declaration& d) {
+    if (d.empty) return ReadEntityOk;
+    // The names, up to and with the colon.
+    const char* reason = d.namesBad || d.inNames ? "not a port declaration" : nullptr;
+    char tooLong[64];
+    if (reason == nullptr && d.nameTooLong) {
+      std::snprintf(tooLong, sizeof tooLong, "the name is longer than %d characters",
+                    kPortNameSize - 2);
+      reason = tooLong;
+    }
+    PortShape shape;
+    ReadEntityResult result = ReadEntityOk;
+    int i = 0;
+    if (reason == nullptr) reason = readMode(d, &i, &shape);
+    if (reason == nullptr) reason = readType(d, &i, &shape, &result);
+    if (result != ReadEntityOk) return result;
+    // A default value may follow; nothing else.
+    if (reason == nullptr && i < d.count && d.tail[i].kind != TokAssign) {
+      reason = "unexpected text after the type";
+    }
+    if (reason != nullptr) {
+      warn(d.line, reason);
+      return ReadEntityOk;
+    }
+    if (d.tooManyNames) return ReadEntityTooManyPorts;
+    addPorts(d, shape);
     return ReadEntityOk;
   }
 
@@ -452,6 +536,68 @@ class EntityReader {
   char* detail_;
   std::size_t detailSize_;
 };
+
+bool endsWith(const char* text, const char* ending) {
+  const std::size_t length = std::strlen(text);
+  const std::size_t n = std::strlen(ending);
+  return length >= n && std::strcmp(text + length - n, ending) == 0;
+}
+
+bool isFile(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// What the folder holds that the user may have meant: the file in another
+// case, the name given with its "_cw", the plain entity file, or the other
+// design files. Empty when there is nothing to say.
+void missingDesignHint(const char* designEntityName, const char* path, char* hint,
+                       std::size_t size) {
+  hint[0] = '\0';
+  char entityName[kLineBufferSize];
+  std::snprintf(entityName, sizeof entityName, "%s", designEntityName);
+  if (endsWith(entityName, "_cw")) entityName[std::strlen(entityName) - 3] = '\0';
+  char plain[kLineBufferSize + 8];
+  std::snprintf(plain, sizeof plain, "%s.vhd", entityName);
+
+  char otherCase[256] = "";
+  char others[160] = "";
+  int otherCount = 0;
+  if (DIR* folder = opendir(".")) {
+    while (const dirent* entry = readdir(folder)) {
+      if (strcasecmp(entry->d_name, path) == 0) {
+        std::snprintf(otherCase, sizeof otherCase, "%s", entry->d_name);
+      } else if (endsWith(entry->d_name, "_cw.vhd") && otherCount++ < 3) {
+        const std::size_t used = std::strlen(others);
+        std::snprintf(others + used, sizeof others - used, "%s%s", used > 0 ? ", " : "",
+                      entry->d_name);
+      }
+    }
+    closedir(folder);
+  }
+  if (otherCase[0] != '\0') {
+    std::snprintf(hint, size, " (the folder holds %s: names are case-sensitive)", otherCase);
+  } else if (endsWith(entityName, "_cw") && isFile(plain)) {
+    std::snprintf(hint, size, " (the folder holds %s: give the name without _cw, '%.*s')", plain,
+                  static_cast<int>(std::strlen(entityName) - 3), entityName);
+  } else if (isFile(plain)) {
+    std::snprintf(hint, size, " (the folder holds %s, but the wrapper is built around SysGen's %s)",
+                  plain, path);
+  } else if (otherCount > 0) {
+    std::snprintf(hint, size, " (the folder holds %s%s)", others, otherCount > 3 ? ", ..." : "");
+  }
+}
+
+void warnMissingDesign(const char* designEntityName, const char* path) {
+  char folder[4096];
+  if (getcwd(folder, sizeof folder) == nullptr) std::snprintf(folder, sizeof folder, ".");
+  char hint[512];
+  missingDesignHint(designEntityName, path, hint, sizeof hint);
+  char message[5120];
+  std::snprintf(message, sizeof message, "No %s in %s; the wrapper has no design ports%s", path,
+                folder, hint);
+  mexWarnMsgTxt(message);
+}
 
 }  // namespace
 
@@ -467,12 +613,17 @@ ReadEntityResult readDesignEntityFile(const char* designEntityName, char* detail
   designPortCount = 0;
   char path[kLineBufferSize];
   std::snprintf(path, sizeof path, "%s.vhd", designEntityName);
-  std::FILE* file = nullptr;
+  ReadEntityResult result = ReadEntityOk;
   int error = 0;
-  switch (openInputFile(path, &file, &error)) {
+  const InputStatus status = readInputFile(path, &error, [&](std::FILE* file) {
+    result = readDesignEntity(file, designEntityName, path, detail, detailSize);
+    return result == ReadEntityOk;
+  });
+  switch (status) {
     case InputOpened:
-      break;
+      return result;
     case InputMissing:
+      warnMissingDesign(designEntityName, path);
       return ReadEntityOk;
     case InputNotRegular:
       return ReadEntityNotRegular;
@@ -480,12 +631,6 @@ ReadEntityResult readDesignEntityFile(const char* designEntityName, char* detail
       std::snprintf(detail, detailSize, "%s", std::strerror(error));
       return ReadEntityUnreadable;
   }
-  ReadEntityResult result = readDesignEntity(file, designEntityName, path, detail, detailSize);
-  if (result == ReadEntityOk && std::ferror(file)) {
-    std::snprintf(detail, detailSize, "%s", std::strerror(errno != 0 ? errno : EIO));
-    result = ReadEntityUnreadable;
-  }
-  std::fclose(file);
   return result;
 }
 

@@ -11,7 +11,8 @@
 namespace shellgen {
 
 constexpr int kDesignPortCapacity = 256;
-constexpr int kLineBufferSize = 256;  // 255 characters and the NUL
+constexpr int kLineBufferSize =
+    256;  // a declaration text or a file name: 255 characters and the NUL
 // Widest vector port read: beyond any pin count of the boards' packages
 // (1517 balls at most), and it keeps a UCF file of 256 ports bounded.
 constexpr int kMaxPortWidth = 1024;

@@ -2,52 +2,281 @@
 
 #include <strings.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <initializer_list>
 
-#include "entity_reader.h"
+#include "board_catalogue.h"
 #include "input_file.h"
 #include "mex.h"
 #include "port_selection.h"
 
 namespace shellgen {
 
-char locationPool[kLocationPoolSize];
+char locationPool[kLocationPoolSize + kUnplacedBitRoom];
 int locationPoolLength = 0;
 const char kUnplacedLocation[] = "Not Set";
 
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+enum TokenKind { TokEnd, TokWord, TokQuoted, TokEquals, TokBar, TokSemicolon };
 
-const char* skipBlanks(const char* p) {
-  while (isBlank(*p)) ++p;
-  return p;
-}
+struct Token {
+  TokenKind kind = TokEnd;
+  char text[kLocFieldSize] = "";
+  std::size_t length = 0;  // may exceed what text holds
+  bool unterminated = false;
+  bool startsLine = false;  // nothing but blanks before it on its line
+  int line = 0;
 
-// An unquoted word ends at white space or at a constraint separator.
-const char* wordEnd(const char* p) {
-  while (*p != '\0' && !isBlank(*p) && *p != ';' && *p != '|' && *p != '#' && *p != '"') ++p;
-  return p;
-}
-
-// A quoted or unquoted field at p; null when a quote is not closed.
-const char* readField(const char* p, const char** text, std::size_t* length) {
-  if (*p == '"') {
-    const char* close = std::strchr(p + 1, '"');
-    if (close == nullptr) return nullptr;
-    *text = p + 1;
-    *length = static_cast<std::size_t>(close - (p + 1));
-    return close + 1;
+  void append(int c) {
+    if (length + 1 < sizeof text) {
+      text[length] = static_cast<char>(c);
+      text[length + 1] = '\0';
+    }
+    ++length;
   }
-  const char* end = wordEnd(p);
-  *text = p;
-  *length = static_cast<std::size_t>(end - p);
-  return end;
+};
+
+// NUL counts as a blank: a stray NUL byte hides nothing after it.
+bool isBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\0' || c == '\f' || c == '\v';
 }
+
+bool isWordCharacter(int c) {
+  return c != EOF && !isBlank(c) && c != ';' && c != '|' && c != '#' && c != '"' && c != '=';
+}
+
+// Splits a constraint file into UCF tokens. CR, LF and CR LF all read as one
+// '\n'; comments and a leading byte-order mark are dropped.
+class Tokens {
+ public:
+  Tokens(std::FILE* file, const char* text) : file_(file), text_(text) {
+    static const int kBom[] = {0xEF, 0xBB, 0xBF};
+    int read[3];
+    int n = 0;
+    while (n < 3 && (read[n] = raw()) == kBom[n]) ++n;
+    if (n == 3) return;
+    // Not a mark: what was read is the start of the text, read[n] included.
+    for (int k = n; k >= 0; --k) {
+      if (read[k] != EOF) pushBack(read[k]);
+    }
+  }
+
+  Token next() {
+    Token token;
+    int c;
+    for (;;) {
+      c = take();
+      if (c == '#') {
+        while (peek() != '\n' && peek() != EOF) take();
+        continue;
+      }
+      if (c == EOF || !isBlank(c)) break;
+    }
+    token.line = line_;
+    token.startsLine = lineStart_;
+    lineStart_ = false;
+    switch (c) {
+      case EOF:
+        break;
+      case ';':
+        token.kind = TokSemicolon;
+        break;
+      case '|':
+        token.kind = TokBar;
+        break;
+      case '=':
+        token.kind = TokEquals;
+        break;
+      case '"':
+        // A quoted text ends at its closing quote, or unterminated at the end of its line.
+        token.kind = TokQuoted;
+        for (;;) {
+          c = peek();
+          if (c == EOF || c == '\n') {
+            token.unterminated = true;
+            break;
+          }
+          take();
+          if (c == '"') break;
+          token.append(c);
+        }
+        break;
+      default:
+        token.kind = TokWord;
+        token.append(c);
+        while (isWordCharacter(peek())) token.append(take());
+        break;
+    }
+    return token;
+  }
+
+ private:
+  int raw() {
+    if (file_ != nullptr) return std::getc(file_);
+    if (*text_ == '\0') return EOF;
+    return static_cast<unsigned char>(*text_++);
+  }
+  void pushBack(int c) { pending_[pendingCount_++] = c; }
+  int rawPending() { return pendingCount_ > 0 ? pending_[--pendingCount_] : raw(); }
+
+  int peek() {
+    if (!havePeek_) {
+      peek_ = rawPending();
+      if (peek_ == '\r') {
+        const int after = rawPending();
+        if (after != '\n' && after != EOF) pushBack(after);
+        peek_ = '\n';
+      }
+      havePeek_ = true;
+    }
+    return peek_;
+  }
+  int take() {
+    const int c = peek();
+    havePeek_ = false;
+    if (c == '\n') {
+      ++line_;
+      lineStart_ = true;
+    }
+    return c;
+  }
+
+  std::FILE* file_;        // the input, or null for text_
+  const char* text_;       // the input as a string
+  int pending_[4] = {};    // characters given back, the last one read first
+  int pendingCount_ = 0;   // of pending_
+  int peek_ = EOF;         // the next character, line ends as '\n'
+  bool havePeek_ = false;  // peek_ holds it
+  int line_ = 1;           // line of the next character
+  bool lineStart_ = true;  // only blanks read since the last line end
+};
+
+bool isKeyword(const Token& token, const char* word) {
+  return token.kind == TokWord && strcasecmp(token.text, word) == 0;
+}
+
+void copyField(const Token& token, char* text, std::size_t* length) {
+  std::memcpy(text, token.text, sizeof token.text);
+  *length = token.length;
+}
+
+// A pin is one site name: printable, without blanks or commas.
+bool isOnePin(const LocFields& fields) {
+  if (fields.valueLength == 0) return false;
+  for (std::size_t i = 0; i < fields.valueLength && i < sizeof fields.value - 1; ++i) {
+    const char c = fields.value[i];
+    if (c <= ' ' || c > '~' || c == ',') return false;
+  }
+  return true;
+}
+
+// Reads statements: up to ';', up to a line that starts with NET, or up to
+// the end of the file.
+class Statements {
+ public:
+  Statements(std::FILE* file, const char* text) : tokens_(file, text) {}
+
+  // False at the end of the input.
+  bool next(LocFields* fields, LocLine* kind) {
+    enum State { First, Net, Constraint, SkipConstraint, Equals, Value, AfterValue, NotNet };
+    Token token = havePending_ ? pending_ : tokens_.next();
+    havePending_ = false;
+    while (token.kind == TokSemicolon) token = tokens_.next();  // empty statements
+    if (token.kind == TokEnd) return false;
+
+    *fields = LocFields{};
+    fields->line = token.line;
+    State state = First;
+    bool loc = false;
+    bool unterminated = false;
+    bool notOnePin = false;
+    for (bool first = true;; first = false, token = tokens_.next()) {
+      if (token.kind == TokEnd) break;
+      if (token.kind == TokSemicolon) {
+        fields->semicolon = true;
+        break;
+      }
+      if (!first && token.startsLine && isKeyword(token, "NET")) {
+        pending_ = token;
+        havePending_ = true;
+        break;
+      }
+      if (token.unterminated) unterminated = true;
+      switch (state) {
+        case First:
+          state = isKeyword(token, "NET") ? Net : NotNet;
+          break;
+        case Net:
+          if (token.kind == TokWord || token.kind == TokQuoted) {
+            copyField(token, fields->net, &fields->netLength);
+            state = Constraint;
+            break;
+          }
+          [[fallthrough]];  // no net name: read the constraint
+        case Constraint:
+          if (token.kind == TokBar) break;
+          state = isKeyword(token, "LOC") ? Equals : SkipConstraint;
+          break;
+        case SkipConstraint:
+          if (token.kind == TokBar) state = Constraint;
+          break;
+        case Equals:
+          if (token.kind == TokEquals) {
+            state = Value;
+          } else {
+            loc = true;  // LOC without "="
+            notOnePin = true;
+            state = SkipConstraint;
+          }
+          break;
+        case Value:
+          if (token.kind == TokWord || token.kind == TokQuoted) {
+            if (loc) notOnePin = true;  // a second LOC
+            loc = true;
+            copyField(token, fields->value, &fields->valueLength);
+            state = AfterValue;
+          } else {
+            loc = true;  // LOC = without a value
+            notOnePin = true;
+            state = token.kind == TokBar ? Constraint : SkipConstraint;
+          }
+          break;
+        case AfterValue:
+          if (token.kind == TokBar) {
+            state = Constraint;
+          } else {
+            notOnePin = true;  // more than one word
+          }
+          break;
+        case NotNet:
+          break;
+      }
+    }
+    if (state == Equals || state == Value) {
+      loc = true;  // LOC without "= value"
+      notOnePin = true;
+    }
+    if (state == First || state == NotNet) {
+      *kind = LocLineOther;
+    } else if (unterminated) {
+      *kind = LocLineUnterminated;
+    } else if (!loc) {
+      *kind = LocLineOther;
+    } else if (notOnePin || !isOnePin(*fields)) {
+      *kind = LocLineNotOnePin;
+    } else {
+      *kind = LocLineLoc;
+    }
+    return true;
+  }
+
+ private:
+  Tokens tokens_;
+  Token pending_;
+  bool havePending_ = false;
+};
 
 // One pin for one bit of a port, as the file gives it.
 struct Assignment {
@@ -60,15 +289,50 @@ struct Assignment {
 constexpr int kAssignmentCapacity = kLocationPoolSize / 2;  // a pin and its separator at least
 Assignment assignments[kAssignmentCapacity];
 
+// "din(7)", "io_t(3)", "led": a bit as a constraint file names it.
+void describeBit(const Assignment& a, char* text, std::size_t size) {
+  const char* ending = a.port->direction == DirTristate ? "_t" : "";
+  if (a.port->width == 0) {
+    std::snprintf(text, size, "%s%s", a.port->name, ending);
+  } else {
+    std::snprintf(text, size, "%s%s(%d)", a.port->name, ending, a.bit);
+  }
+}
+
+// The catalogue port and bit that the board wires to a ball, if any.
+bool findBoardBall(int boardType, const char* pin, char* user, std::size_t size) {
+  const BoardTables& board = boardCatalogue[boardType];
+  for (const PortRecord* table : {board.hostPortTable, board.memoryPortTable}) {
+    for (const PortRecord* row = table; row->name[0] != '\0'; ++row) {
+      const char* p = row->location;
+      for (int index = 0; p != nullptr && *p != '\0'; ++index) {
+        const std::size_t length = std::strcspn(p, " ");
+        if (length == std::strlen(pin) && strncasecmp(p, pin, length) == 0) {
+          if (row->width == 0) {
+            std::snprintf(user, size, "%s", row->name);
+          } else {
+            std::snprintf(user, size, "%s(%d)", row->name, row->low + row->width - 1 - index);
+          }
+          return true;
+        }
+        p += length;
+        while (*p == ' ') ++p;
+      }
+    }
+  }
+  return false;
+}
+
 class Importer {
  public:
-  Importer(const char* fileName, char* detail, std::size_t detailSize)
-      : fileName_(fileName), detail_(detail), detailSize_(detailSize) {}
+  Importer(const char* fileName, int boardType, char* detail, std::size_t detailSize)
+      : fileName_(fileName), boardType_(boardType), detail_(detail), detailSize_(detailSize) {}
 
-  ImportResult line(const char* text, int number) {
-    LocFields fields;
-    switch (parseLocLine(text, &fields)) {
+  ImportResult statement(const LocFields& fields, LocLine kind) {
+    const int number = fields.line;
+    switch (kind) {
       case LocLineOther:
+        if (!fields.semicolon && fields.netLength > 0) warnNoSemicolon(number);
         return ImportOk;
       case LocLineUnterminated:
         warn(number, "unterminated quote in a NET constraint");
@@ -83,73 +347,44 @@ class Importer {
       setDetail(fields.value, fields.valueLength);
       return ImportPinTooLong;
     }
-
-    char net[kPortNameSize];
-    if (fields.netLength >= sizeof net) {
-      warn(number, "the design has no port named %.*s", static_cast<int>(fields.netLength),
-           fields.net);
+    if (fields.netLength >= kPortNameSize) {
+      warn(number, "the design has no port named %.*s", kPortNameSize - 1, fields.net);
       return ImportOk;
     }
+    char net[kPortNameSize];
     std::memcpy(net, fields.net, fields.netLength);
     net[fields.netLength] = '\0';
     char written[kPortNameSize];
     std::memcpy(written, net, sizeof written);
 
-    // NET "x(N)" and NET "x<N>" name bit N.
     int bit = -1;
-    const std::size_t length = fields.netLength;
-    if (length > 0 && (net[length - 1] == ')' || net[length - 1] == '>')) {
-      char* open = std::strrchr(net, net[length - 1] == ')' ? '(' : '<');
-      long value = 0;
-      bool digits = open != nullptr && open + 1 < net + length - 1;
-      for (const char* p = open != nullptr ? open + 1 : net; digits && p < net + length - 1; ++p) {
-        digits = *p >= '0' && *p <= '9' && value < 100000000;
-        value = value * 10 + (*p - '0');
-      }
-      if (!digits) {
-        warn(number, "cannot read the bit index of %s", net);
-        return ImportOk;
-      }
-      *open = '\0';
-      bit = static_cast<int>(value);
-    }
-
+    if (!splitBitIndex(net, &bit, number)) return ImportOk;
     if (net[0] == '\0') {
       warn(number, "the LOC constraint names no net");
       return ImportOk;
     }
     PortRecord* port = findPort(net, number);
-    if (port == nullptr) return ImportOk;
-    if (port->width == 0) {
-      if (bit >= 0) {
-        warn(number, "%s is std_logic and has no bit %d", port->name, bit);
-        return ImportOk;
-      }
-      bit = 0;
-    } else if (bit < 0) {
-      warn(number, "%s is a vector; the line names no bit of it", port->name);
-      return ImportOk;
-    } else if (bit < port->low || bit > port->low + port->width - 1) {
-      warn(number, "bit %d is outside %s(%d downto %d)", bit, port->name,
-           port->low + port->width - 1, port->low);
-      return ImportOk;
-    }
+    if (port == nullptr || !checkBit(*port, &bit, number)) return ImportOk;
     for (int i = 0; i < count_; ++i) {
       if (assignments[i].port == port && assignments[i].bit == bit) {
         warn(number, "%s is already placed by line %d", written, assignments[i].line);
         return ImportOk;
       }
     }
-    if (count_ == kAssignmentCapacity) {
+    const int charge = static_cast<int>(fields.valueLength) + 1;
+    if (count_ == kAssignmentCapacity || pinBytes_ + charge > kLocationPoolSize) {
       setDetail(port->name, std::strlen(port->name));
       return ImportPoolFull;
     }
+    pinBytes_ += charge;
     Assignment& a = assignments[count_++];
     a.port = port;
     a.bit = bit;
     a.line = number;
     std::memcpy(a.pin, fields.value, fields.valueLength);
     a.pin[fields.valueLength] = '\0';
+    warnSharedBall(a, written);
+    if (!fields.semicolon) warnNoSemicolon(number);
     return ImportOk;
   }
 
@@ -167,7 +402,7 @@ class Importer {
       for (int j = i; j < count_; ++j) {
         if (assignments[j].port == port) size += std::strlen(assignments[j].pin);
       }
-      if (static_cast<std::size_t>(kLocationPoolSize - locationPoolLength) < size) {
+      if (sizeof locationPool - static_cast<std::size_t>(locationPoolLength) < size) {
         setDetail(port->name, std::strlen(port->name));
         return ImportPoolFull;
       }
@@ -192,6 +427,48 @@ class Importer {
   }
 
  private:
+  // NET "x(N)" and NET "x<N>" name bit N of x; *bit stays -1 without an index.
+  bool splitBitIndex(char* net, int* bit, int number) {
+    const std::size_t length = std::strlen(net);
+    if (length == 0 || (net[length - 1] != ')' && net[length - 1] != '>')) return true;
+    char* open = std::strrchr(net, net[length - 1] == ')' ? '(' : '<');
+    long value = 0;
+    bool digits = open != nullptr && open + 1 < net + length - 1;
+    for (const char* p = open != nullptr ? open + 1 : net; digits && p < net + length - 1; ++p) {
+      digits = *p >= '0' && *p <= '9' && value < 100000000;
+      value = value * 10 + (*p - '0');
+    }
+    if (!digits) {
+      warn(number, "cannot read the bit index of %s", net);
+      return false;
+    }
+    *open = '\0';
+    *bit = static_cast<int>(value);
+    return true;
+  }
+
+  // The bit must exist: a scalar has none to name, a vector needs one in range.
+  bool checkBit(const PortRecord& port, int* bit, int number) {
+    if (port.width == 0) {
+      if (*bit >= 0) {
+        warn(number, "%s is std_logic and has no bit %d", port.name, *bit);
+        return false;
+      }
+      *bit = 0;
+      return true;
+    }
+    if (*bit < 0) {
+      warn(number, "%s is a vector; the line names no bit of it", port.name);
+      return false;
+    }
+    if (*bit < port.low || *bit > port.low + port.width - 1) {
+      warn(number, "bit %d is outside %s(%d downto %d)", *bit, port.name, port.low + port.width - 1,
+           port.low);
+      return false;
+    }
+    return true;
+  }
+
   // The wrapper port that a net of the file names, or null after a warning.
   PortRecord* findPort(const char* net, int number) {
     const std::size_t length = std::strlen(net);
@@ -215,13 +492,31 @@ class Importer {
         warn(number, "%s is a signal inside the wrapper and has no pins", net);
         return nullptr;
       case ClaimTristate:
-        warn(number, "%s is part of a tri-state port, which takes its pins from its _t port",
-             net);
+        warn(number, "%s is part of a tri-state port, which takes its pins from its _t port", net);
         return nullptr;
       default:
         return &designPortTable[index];
     }
   }
+
+  // A ball carries one bit: another bit of the file, or a port of the board.
+  void warnSharedBall(const Assignment& a, const char* written) {
+    for (int i = 0; i < count_ - 1; ++i) {
+      if (strcasecmp(assignments[i].pin, a.pin) != 0) continue;
+      char other[kPortNameSize + 16];
+      describeBit(assignments[i], other, sizeof other);
+      warn(a.line, "%s is placed on ball %s, which line %d gives to %s", written, a.pin,
+           assignments[i].line, other);
+      return;
+    }
+    char user[kPortNameSize + 16];
+    if (findBoardBall(boardType_, a.pin, user, sizeof user)) {
+      warn(a.line, "%s is placed on ball %s, which the board wires to its port %s", written, a.pin,
+           user);
+    }
+  }
+
+  void warnNoSemicolon(int number) { warn(number, "the NET constraint does not end in ';'"); }
 
   [[gnu::format(printf, 3, 4)]] void warn(int number, const char* format, ...) {
     char reason[384];
@@ -236,53 +531,27 @@ class Importer {
 
   void setDetail(const char* text, std::size_t length) {
     if (detail_ == nullptr || detailSize_ == 0) return;
-    const std::size_t n = length < detailSize_ - 1 ? length : detailSize_ - 1;
+    std::size_t n = length < detailSize_ - 1 ? length : detailSize_ - 1;
+    if (n > kLocFieldSize - 1) n = kLocFieldSize - 1;
     std::memcpy(detail_, text, n);
     detail_[n] = '\0';
   }
 
   const char* fileName_;
+  int boardType_;
   char* detail_;
   std::size_t detailSize_;
   int count_ = 0;
+  int pinBytes_ = 0;  // room the given pins take in the pool
 };
 
 }  // namespace
 
-LocLine parseLocLine(const char* line, LocFields* fields) {
-  const char* p = skipBlanks(line);
-  if (strncasecmp(p, "NET", 3) != 0 || !(isBlank(p[3]) || p[3] == '"')) return LocLineOther;
-  p = skipBlanks(p + 3);
-  p = readField(p, &fields->net, &fields->netLength);
-  if (p == nullptr) return LocLineUnterminated;
-
-  // Constraints separated by '|', up to ';' or a comment.
-  for (;;) {
-    p = skipBlanks(p);
-    if (*p == '|') p = skipBlanks(p + 1);
-    if (*p == '\0' || *p == ';' || *p == '#') return LocLineOther;
-    const char* keyword = p;
-    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || *p == '_') ++p;
-    const bool loc = p - keyword == 3 && strncasecmp(keyword, "LOC", 3) == 0;
-    p = skipBlanks(p);
-    if (loc && *p == '=') {
-      p = readField(skipBlanks(p + 1), &fields->value, &fields->valueLength);
-      if (p == nullptr) return LocLineUnterminated;
-      if (fields->valueLength == 0) return LocLineNotOnePin;
-      for (std::size_t i = 0; i < fields->valueLength; ++i) {
-        if (isBlank(fields->value[i]) || fields->value[i] == ',') return LocLineNotOnePin;
-      }
-      return LocLineLoc;
-    }
-    // Skip this constraint, quotes included.
-    while (*p != '\0' && *p != '|' && *p != ';') {
-      if (*p == '"') {
-        p = std::strchr(p + 1, '"');
-        if (p == nullptr) return LocLineOther;
-      }
-      ++p;
-    }
-  }
+LocLine parseLocLine(const char* text, LocFields* fields) {
+  Statements statements(nullptr, text);
+  LocLine kind = LocLineOther;
+  if (!statements.next(fields, &kind)) *fields = LocFields{};
+  return kind;
 }
 
 int findDesignPort(const char* name) {
@@ -299,48 +568,39 @@ int findTristatePort(const char* name) {
   return -1;
 }
 
-ImportResult importLocations(std::FILE* file, const char* fileName, char* detail,
+ImportResult importLocations(std::FILE* file, const char* fileName, int boardType, char* detail,
                              std::size_t detailSize) {
-  Importer importer(fileName, detail, detailSize);
-  char line[kLineBufferSize];
-  int number = 0;
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    ++number;
-    const std::size_t length = std::strlen(line);
-    if (length > 0 && line[length - 1] != '\n') {
-      // The rest of an overlong line is not a line of its own.
-      int c;
-      while ((c = std::getc(file)) != EOF && c != '\n') {
-      }
-    }
-    const ImportResult result = importer.line(line, number);
+  Importer importer(fileName, boardType, detail, detailSize);
+  Statements statements(file, nullptr);
+  LocFields fields;
+  LocLine kind;
+  while (statements.next(&fields, &kind)) {
+    const ImportResult result = importer.statement(fields, kind);
     if (result != ImportOk) return result;
   }
   return importer.finish();
 }
 
-ImportResult importLocationsFile(const char* entityName, char* detail, std::size_t detailSize) {
+ImportResult importLocationsFile(const char* entityName, int boardType, char* detail,
+                                 std::size_t detailSize) {
   char path[kLineBufferSize];
   std::snprintf(path, sizeof path, "%s_cw.xcf", entityName);
-  std::FILE* file = nullptr;
+  ImportResult result = ImportOk;
   int error = 0;
-  switch (openInputFile(path, &file, &error)) {
+  const InputStatus status = readInputFile(path, &error, [&](std::FILE* file) {
+    result = importLocations(file, path, boardType, detail, detailSize);
+    return result == ImportOk;
+  });
+  switch (status) {
     case InputOpened:
-      break;
     case InputMissing:
-      return ImportOk;
+      return result;
     case InputNotRegular:
       return ImportNotRegular;
     case InputFailed:
       std::snprintf(detail, detailSize, "%s", std::strerror(error));
       return ImportUnreadable;
   }
-  ImportResult result = importLocations(file, path, detail, detailSize);
-  if (result == ImportOk && std::ferror(file)) {
-    std::snprintf(detail, detailSize, "%s", std::strerror(errno != 0 ? errno : EIO));
-    result = ImportUnreadable;
-  }
-  std::fclose(file);
   return result;
 }
 

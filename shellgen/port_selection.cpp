@@ -323,8 +323,11 @@ void checkWrapperPorts(int boardType, const PortRecord* const* topPortList,
       continue;
     }
     if (isCatalogueRecord(board, &entry)) continue;
+    // A vector tri-state port's buffers index it with the loop parameter i.
+    const bool loopIndex = entry.direction == DirTristate && entry.width > 0 &&
+                           strcasecmp(entry.name, "i") == 0;
     if (wrapperDeclaresName(boardType, entry.name) ||
-        strcasecmp(entry.name, designEntityName) == 0) {
+        strcasecmp(entry.name, designEntityName) == 0 || loopIndex) {
       warn("Design port %s is named like a signal, component or label of the wrapper; the "
            "wrapper will not compile",
            entry.name);

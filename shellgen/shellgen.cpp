@@ -44,7 +44,7 @@ bool isNumber(const mxArray* argument) {
 }
 
 int readBoardType(const mxArray* argument) {
-  if (!isNumber(argument)) fail("%s", "Board type must be a number from 0 to 6");
+  if (!isNumber(argument)) fail("Board type must be a number from 0 to %d", kBoardTypeCount - 1);
   const double value = mxGetScalar(argument);
   // Truncation toward zero must land on 0..6; NaN fails both comparisons.
   if (!(value > -1.0 && value < kBoardTypeCount)) fail("%s", "Unsupported board type");
@@ -72,10 +72,14 @@ bool isVhdlIdentifier(const char* name) {
 // current folder.
 void readEntityName(const mxArray* argument, char* name, std::size_t size) {
   if (!mxIsChar(argument)) fail("%s", "Entity name must be a character array");
-  if (mxGetM(argument) * mxGetN(argument) > static_cast<size_t>(kEntityNameMax)) {
-    fail("%s", "Entity name is longer than 124 characters");
+  // A char matrix would be read column by column into one name.
+  if (mxGetM(argument) > 1) fail("%s", "Entity name must be one row of characters");
+  const std::size_t length = mxGetM(argument) * mxGetN(argument);
+  if (length > static_cast<size_t>(kEntityNameMax)) {
+    fail("Entity name is longer than %d characters", kEntityNameMax);
   }
   mxGetString(argument, name, size);
+  if (std::strlen(name) < length) fail("%s", "Entity name must not hold a NUL character");
   if (std::strpbrk(name, "/\\:") != nullptr || std::strstr(name, "..") != nullptr) {
     fail("Entity name '%s' must not contain a path separator or \"..\"", name);
   }
@@ -88,6 +92,12 @@ double readClockPeriod(const mxArray* argument) {
   if (!(std::isfinite(period) && period > 0.0)) {
     fail("%s", "Clock period must be a positive finite number (ns)");
   }
+  // The UCF writes periods with two decimals: one that shows as 0.00 is 0.
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%2.2f", period);
+  if (std::strcmp(shown, "0.00") == 0) {
+    fail("Clock period %g ns would be written as 0.00 ns; it must be at least 0.005 ns", period);
+  }
   return period;
 }
 
@@ -97,7 +107,7 @@ void readEntity(const char* designEntityName) {
     case ReadEntityOk:
       return;
     case ReadEntityTooManyPorts:
-      fail("Design entity %s has more than 256 ports", designEntityName);
+      fail("Design entity %s has more than %d ports", designEntityName, kDesignPortCapacity);
     case ReadEntityTooWide:
       fail("Design port %s is wider than %d bits, the most the wrapper places", detail,
            kMaxPortWidth);
@@ -108,15 +118,17 @@ void readEntity(const char* designEntityName) {
   }
 }
 
-void importPins(const char* name) {
+void importPins(const char* name, int boardType) {
   char detail[kPathSize] = "";
-  switch (importLocationsFile(name, detail, sizeof detail)) {
+  switch (importLocationsFile(name, boardType, detail, sizeof detail)) {
     case ImportOk:
       return;
     case ImportPoolFull:
-      fail("Pin locations in the constraint file exceed 4096 bytes (at port %s)", detail);
+      fail("Pin locations in the constraint file exceed %d bytes (at port %s)", kLocationPoolSize,
+           detail);
     case ImportPinTooLong:
-      fail("Constraint file gives a pin name longer than 15 characters: %s", detail);
+      fail("Constraint file gives a pin name longer than %d characters: %s", kMaxPinNameLength,
+           detail);
     case ImportNotRegular:
       fail("%s_cw.xcf is not a regular file", name);
     case ImportUnreadable:
@@ -165,10 +177,11 @@ extern "C" void mexFunction(int /*nlhs*/, mxArray* /*plhs*/[], int nrhs, const m
 
   const PortRecord* topPortList[kTopPortListSize];
   if (selectTopPorts(boardType, topPortList) == SelectListFull) {
-    fail("Design entity %s needs more than 255 wrapper ports", designEntityName);
+    fail("Design entity %s needs more than %d wrapper ports", designEntityName,
+         kTopPortListSize - 1);
   }
   checkWrapperPorts(boardType, topPortList, designEntityName);
-  importPins(name);
+  importPins(name, boardType);
 
   // Every output is written whole before any target is replaced.
   static const char* const kGenerating[kOutputCount] = {

@@ -15,9 +15,11 @@
 %
 %   Files read from the current folder:
 %     NAME_cw.vhd   the design entity SysGen wrote; its ports are matched
-%                   by name against the board's ports. Missing: no ports.
-%     NAME_cw.xcf   SysGen's constraints; NET "x(N)" ... LOC = "pin" lines
-%                   place bit N of the design's own ports. Missing: no pins.
+%                   by name against the board's ports. Missing: a warning
+%                   (with a hint at the file meant), and no design ports.
+%     NAME_cw.xcf   SysGen's constraints; NET "x(N)" ... LOC = "pin"
+%                   statements (ending at ';') place bit N of the design's
+%                   own ports. Missing: no pins.
 %
 %   Files written to the current folder, each replaced only once all three
 %   are complete:
@@ -27,21 +29,27 @@
 %
 %   Messages: a notice for each board port the wrapper adds because its own
 %   logic reads it (lreset_l, lclk, la), and warnings for external user
-%   ports, for declarations and LOC lines that cannot be used (with their
-%   line numbers), for ports that keep the wrapper from compiling, and for
-%   an output file that cannot be replaced (it is left as it was).
+%   ports, for a missing design file or entity, for declarations and LOC
+%   statements that cannot be used (with their line numbers), for a ball
+%   given twice or given to a board port, for ports that keep the wrapper
+%   from compiling, and for an output file that cannot be replaced (it is
+%   left as it was).
 %
 %   Errors, raised before any file is replaced:
 %     Too many input arguments.
 %     Unsupported board type
 %     Board type must be a number from 0 to 6
 %     Entity name must be a character array
+%     Entity name must be one row of characters
+%     Entity name must not hold a NUL character
 %     Entity name is longer than 124 characters
 %     Entity name '...' must not contain a path separator or ".."
 %     Entity name '...' is not a VHDL identifier
 %     No entity name given, and no earlier call gave one
 %     Clock period must be a number (ns)
 %     Clock period must be a positive finite number (ns)
+%     Clock period ... ns would be written as 0.00 ns; it must be at least
+%     0.005 ns
 %     NAME_cw.vhd is not a regular file, NAME_cw.xcf is not a regular file
 %     Cannot read NAME_cw.vhd: ..., Cannot read NAME_cw.xcf: ...
 %     Design entity NAME_cw has more than 256 ports

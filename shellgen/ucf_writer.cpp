@@ -209,20 +209,36 @@ const PortRecord* memoryRow(int boardType, int position) {
   return &rows[position];
 }
 
-// ddr_ad to ddr_cke, whatever their direction.
-void writeBoard0DdrRows(std::FILE* file, char open, char close) {
-  for (int position = 21; position <= 31; ++position) {
-    const PortRecord* row = memoryRow(0, position);
+// The DDR rows of positions first to last: an I/O standard, optionally a
+// drive strength, and fast slew for each row, or only for the output rows.
+struct DdrRowStyle {
+  const char* standard;
+  bool drive;        // a "DRIVE = 16" line
+  bool outputsOnly;  // rows of other directions get nothing
+};
+
+void writeDdrRows(std::FILE* file, int boardType, int first, int last, const DdrRowStyle& style,
+                  char open, char close) {
+  for (int position = first; position <= last; ++position) {
+    const PortRecord* row = memoryRow(boardType, position);
     if (row == nullptr) {
       break;
     }
+    if (style.outputsOnly && row->direction != DirOut) {
+      continue;
+    }
     if (row->width >= 1) {
-      std::fprintf(file, "NET \"%s%c*%c\" IOSTANDARD = SSTL2_II;\n", row->name, open, close);
-      std::fprintf(file, "NET \"%s%c*%c\" DRIVE = 16;\n", row->name, open, close);
+      std::fprintf(file, "NET \"%s%c*%c\" IOSTANDARD = %s;\n", row->name, open, close,
+                   style.standard);
+      if (style.drive) {
+        std::fprintf(file, "NET \"%s%c*%c\" DRIVE = 16;\n", row->name, open, close);
+      }
       std::fprintf(file, "NET \"%s%c*%c\" FAST;\n", row->name, open, close);
     } else {
-      std::fprintf(file, "NET \"%s\" IOSTANDARD = SSTL2_II;\n", row->name);
-      std::fprintf(file, "NET \"%s\" DRIVE = 16;\n", row->name);
+      std::fprintf(file, "NET \"%s\" IOSTANDARD = %s;\n", row->name, style.standard);
+      if (style.drive) {
+        std::fprintf(file, "NET \"%s\" DRIVE = 16;\n", row->name);
+      }
       std::fprintf(file, "NET \"%s\" FAST;\n", row->name);
     }
   }
@@ -242,33 +258,12 @@ void writeBoard0Constraints(std::FILE* file, double period, char open, char clos
   }
   if (ddrInUse != 0) {
     std::fprintf(file, "NET \"ddr_dq%c*%c\" IOSTANDARD = SSTL2_I;\n", open, close);
-    writeBoard0DdrRows(file, open, close);
+    // ddr_ad to ddr_cke, whatever their direction.
+    writeDdrRows(file, 0, 21, 31, {"SSTL2_II", true, false}, open, close);
     std::fprintf(file,
                  "NET \"clk\" TNM_NET = \"TNM_CLK0\";\n"
                  "NET \"clk180g\" TNM_NET = \"TNM_CLK180\";\n");
     writeDdrReadClockTiming(file, period * 0.5);
-  }
-}
-
-// The output rows of ddr_ad to ddr_cke: not ddr_clk_fb, ddr_dqs.
-void writeBoard1DdrRows(std::FILE* file, char open, char close) {
-  for (int position = 6; position <= 17; ++position) {
-    const PortRecord* row = memoryRow(1, position);
-    if (row == nullptr) {
-      break;
-    }
-    if (row->direction != DirOut) {
-      continue;
-    }
-    if (row->width >= 1) {
-      std::fprintf(file, "NET \"%s%c*%c\" IOSTANDARD = SSTL2_I;\n", row->name, open, close);
-      std::fprintf(file, "NET \"%s%c*%c\" DRIVE = 16;\n", row->name, open, close);
-      std::fprintf(file, "NET \"%s%c*%c\" FAST;\n", row->name, open, close);
-    } else {
-      std::fprintf(file, "NET \"%s\" IOSTANDARD = SSTL2_I;\n", row->name);
-      std::fprintf(file, "NET \"%s\" DRIVE = 16;\n", row->name);
-      std::fprintf(file, "NET \"%s\" FAST;\n", row->name);
-    }
   }
 }
 
@@ -283,7 +278,8 @@ void writeBoard1Constraints(std::FILE* file, double period, char open, char clos
   }
   if (ddrInUse != 0) {
     std::fprintf(file, "NET \"ddr_dq%c*%c\" IOSTANDARD = SSTL2_I;\n", open, close);
-    writeBoard1DdrRows(file, open, close);
+    // The output rows of ddr_ad to ddr_cke: not ddr_clk_fb, ddr_dqs.
+    writeDdrRows(file, 1, 6, 17, {"SSTL2_I", true, true}, open, close);
     std::fprintf(file, "NET \"ddr_clk_fb\" IOSTANDARD = SSTL2_I;\n");
     std::fprintf(file,
                  "NET \"ddr_clk_fb\" TNM_NET = \"TNM_CLKFB\";\n"
@@ -291,29 +287,6 @@ void writeBoard1Constraints(std::FILE* file, double period, char open, char clos
                  period);
     std::fprintf(file, "NET \"clk180g\" TNM_NET = \"TNM_CLK180\";\n");
     writeDdrReadClockTiming(file, period * 0.5);
-  }
-}
-
-// The output rows of the banks in use: 12 to 24 the first bank, 25 to 37 the
-// second.
-void writeBoard2DdrRows(std::FILE* file, char open, char close) {
-  const int first = (ddrInUse & 1) != 0 ? 12 : 25;
-  const int last = (ddrInUse & 2) != 0 ? 37 : 24;
-  for (int position = first; position <= last; ++position) {
-    const PortRecord* row = memoryRow(2, position);
-    if (row == nullptr) {
-      break;
-    }
-    if (row->direction != DirOut) {
-      continue;
-    }
-    if (row->width >= 1) {
-      std::fprintf(file, "NET \"%s%c*%c\" IOSTANDARD = SSTL2_II;\n", row->name, open, close);
-      std::fprintf(file, "NET \"%s%c*%c\" FAST;\n", row->name, open, close);
-    } else {
-      std::fprintf(file, "NET \"%s\" IOSTANDARD = SSTL2_II;\n", row->name);
-      std::fprintf(file, "NET \"%s\" FAST;\n", row->name);
-    }
   }
 }
 
@@ -340,7 +313,10 @@ void writeBoard2Constraints(std::FILE* file, double period, char open, char clos
     if ((ddrInUse & 2) != 0) {
       std::fprintf(file, "NET \"ddr2_dq%c*%c\" IOSTANDARD = SSTL2_II;\n", open, close);
     }
-    writeBoard2DdrRows(file, open, close);
+    // The output rows of the banks in use: 12 to 24 the first bank, 25 to 37
+    // the second. No DRIVE lines on this board.
+    writeDdrRows(file, 2, (ddrInUse & 1) != 0 ? 12 : 25, (ddrInUse & 2) != 0 ? 37 : 24,
+                 {"SSTL2_II", false, true}, open, close);
     // Also when only the second bank is in use.
     std::fprintf(file, "NET \"ddr1_clk_fb\" IOSTANDARD = SSTL2_II;\n");
     std::fprintf(file,

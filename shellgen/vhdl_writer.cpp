@@ -244,7 +244,7 @@ void writeDesignInstance(std::FILE* file, const char* designEntityName, int boar
   }
 }
 
-// Tri-state ports have low index 0, so the loop runs from bit 0.
+// A vector's loop runs over the port's own bounds, low to high.
 void writeTristateBuffers(std::FILE* file, const PortRecord* const* topPortList) {
   for (int i = 0; topPortList[i] != nullptr; ++i) {
     const PortRecord& port = *topPortList[i];
@@ -260,7 +260,7 @@ void writeTristateBuffers(std::FILE* file, const PortRecord* const* topPortList)
       std::fprintf(file, "      O => %s_i,\n", name);
       std::fprintf(file, "      T => %s_t);\n\n", name);
     } else {
-      std::fprintf(file, "  gen_%s : for i in 0 to %d generate\n", name, port.width - 1);
+      std::fprintf(file, "  gen_%s : for i in %d to %d generate\n", name, port.low, highBit(port));
       std::fprintf(file,
                    "    iobuf_%s_i : IOBUF\n"
                    "      port map(\n",

@@ -42,7 +42,9 @@ constexpr DeclaredName kCommon[] = {
     {"sstep_reg2", Always}, {"usr_lclk", Always},  {"usr_mclk", Always},
     {"iobuf", Always},   {"bufg", Always},         {"ibufg", Always},
     {"dcm", Always},     {"fddrrse", Always},      {"sysgen_module0", Always},
-    {"dcm0", Always},    {"bufg_clk", Always},     {nullptr, Always},
+    {"dcm0", Always},    {"bufg_clk", Always},
+    // Types the wrapper's declarations use.
+    {"std_logic", Always}, {"std_logic_vector", Always}, {nullptr, Always},
 };
 
 // The main clock block of board types 0 to 5.
@@ -85,7 +87,8 @@ constexpr DeclaredName kBoard3And4[] = {
     {"rclk0", Always},  {"ramclk_ibufg", Always}, {"r0_clk", Always},  {"r1_clk", Always},
     {"r2_clk", Always}, {"r3_clk", Always},       {"r4_clk", Always},  {"r5_clk", Always},
     {"mclk_buf0", Always}, {"dcm1", IfSsram},     {"ibufg0", IfSsram}, {"clock_gen", IfSsram},
-    {nullptr, Always},
+    // Types of the IBUFDS and ODDR declarations.
+    {"std_ulogic", Always}, {"string", Always},   {"bit", Always},     {nullptr, Always},
 };
 
 constexpr DeclaredName kBoard5[] = {
@@ -99,7 +102,8 @@ constexpr DeclaredName kBoard6[] = {
     {"null_pair", Always},     {"box_type", Always},      {"lclk0", Always},
     {"lclk", Always},          {"grefclk_in", Always},    {"bufg_gclk", Always},
     {"pcie_null_gen", Always}, {"rear_null_gen", Always}, {"front_null_gen", Always},
-    {nullptr, Always},
+    // Types of the DCM generics and the box_type attribute.
+    {"integer", Always},       {"string", Always},        {nullptr, Always},
 };
 
 bool declares(const DeclaredName* table, const char* name) {

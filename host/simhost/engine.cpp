@@ -1,12 +1,15 @@
-// The fixed-step engine: model building, compile, and the step loop.
+// The fixed-step engine: model building, compile (load, size, wire, sort),
+// and a run (start, the step loop, terminate).
 #include "engine.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
 #include <utility>
@@ -36,6 +39,7 @@ struct Node {
   std::vector<const mxArray*> paramPointers;
   SimStruct S{};
   std::vector<ssPortInfo> inputs;
+  std::vector<Node*> drivers;  // per input, the S-function block driving it, or null
   std::vector<ssPortInfo> outputs;
   std::vector<double> discStates;
   std::vector<double> rwork;
@@ -44,8 +48,9 @@ struct Node {
   bool started = false;
 
   // Sources
-  std::vector<double> values;  // constant values, or the table row-major
+  std::vector<double> values;  // constant values, or the table row-major (padded)
   std::size_t tablePorts = 0;
+  std::size_t tableRows = 0;
 
   std::vector<double> outputStorage;  // one block of doubles for all outputs
   std::vector<std::size_t> outputOffset;
@@ -73,6 +78,7 @@ int_T setNumInputPorts(SimStruct* S, int_T n) {
   if (n < 0) return 0;
   auto* node = static_cast<Node*>(S->hostData);
   node->inputs.assign(static_cast<std::size_t>(n), ssPortInfo{1, 0, 0, SS_DOUBLE, nullptr});
+  node->drivers.assign(static_cast<std::size_t>(n), nullptr);
   S->inputs = node->inputs.data();
   S->numInputPorts = n;
   return 1;
@@ -89,6 +95,16 @@ int_T setNumOutputPorts(SimStruct* S, int_T n) {
 
 const ssHostOps kHostOps = {setNumInputPorts, setNumOutputPorts};
 
+// One step callback of one block.
+struct StepCall {
+  void (*fn)(SimStruct*, int_T);
+  SimStruct* S;
+  Node* node;
+};
+
+constexpr long kNever = std::numeric_limits<long>::max();
+constexpr std::size_t kRowCopy = 8;  // table rows of up to this many ports are copied whole
+
 }  // namespace
 
 struct Engine::Impl {
@@ -99,16 +115,25 @@ struct Engine::Impl {
   std::map<std::string, std::shared_ptr<MexLibrary>> libraries;
   std::vector<Wire> wires;
   std::vector<RecorderEntry> recorders;
-  std::vector<Node*> blocks;   // the S-function nodes, in model order
+  std::vector<Node*> blocks;   // the S-function nodes, in sorted order
   std::vector<double> ground;  // what unwired inputs read
   struct TableDrive {
-    const double* values;
-    std::size_t rows;
+    const double* first;  // row 0
+    const double* last;   // the last row, which holds after the table ends
+    const double* row;    // this step's row
     std::size_t ports;
-    double* outputs;
+    double* outputs;  // the source's output storage; null ends the list
   };
-  std::vector<TableDrive> tables;
+  std::vector<TableDrive> tables;     // ended by an entry without outputs
+  std::vector<StepCall> outputCalls;  // every block, in sorted order, then {}
+  std::vector<StepCall> updateCalls;  // the blocks with mdlUpdate, in sorted order, then {}
   bool compiled = false;
+
+  // The running simulation.
+  RunMonitor* monitor = nullptr;
+  std::atomic<long> ownLook{kNever};   // look without a monitor
+  std::atomic<long>* look = &ownLook;  // the monitor's, or ownLook
+  std::string writeError;              // the first recorder failure of the run
 
   Node& add(const std::string& name, NodeKind kind) {
     if (name.empty()) throw ModelError("a block needs a name");
@@ -250,6 +275,7 @@ struct Engine::Impl {
     node.mex = load(node.sfunction);
     registerBlock(node);
     node.inputs.clear();
+    node.drivers.clear();
     node.outputs.clear();
     node.S.inputs = nullptr;
     node.S.outputs = nullptr;
@@ -309,7 +335,8 @@ struct Engine::Impl {
       total +=
           node.kind == NodeKind::SFunction ? static_cast<std::size_t>(node.outputs[i].width) : 1;
     }
-    node.outputStorage.assign(total, 0.0);
+    // A table's row copy may write past its last port.
+    node.outputStorage.assign(total + (node.kind == NodeKind::Table ? kRowCopy : 0), 0.0);
     if (node.kind == NodeKind::SFunction) {
       for (std::size_t i = 0; i < node.outputs.size(); ++i) {
         node.outputs[i].signal = node.outputStorage.data() + node.outputOffset[i];
@@ -345,14 +372,16 @@ struct Engine::Impl {
                        std::to_string(fromWidth) + ", input width " + std::to_string(input.width));
     }
     input.signal = const_cast<double*>(source);
+    if (from.kind == NodeKind::SFunction)
+      to.drivers[static_cast<std::size_t>(wire.to.port)] = &from;
   }
 
   void compile() {
-    blocks.clear();
+    std::vector<Node*> modelOrder;
     for (auto& node : nodes) {
       if (node->kind == NodeKind::SFunction) {
         compileBlock(*node);
-        blocks.push_back(node.get());
+        modelOrder.push_back(node.get());
       }
       layOutOutputs(*node);
     }
@@ -366,7 +395,7 @@ struct Engine::Impl {
         throw ModelError(e.what(), {}, static_cast<int>(w));
       }
     }
-    for (Node* node : blocks) {
+    for (Node* node : modelOrder) {
       for (ssPortInfo& input : node->inputs) {
         if (input.width == DYNAMICALLY_SIZED) input.width = 1;
         if (input.width < 1) {
@@ -377,24 +406,120 @@ struct Engine::Impl {
       }
     }
     ground.assign(widest, 0.0);
-    for (Node* node : blocks) {
+    for (Node* node : modelOrder) {
       for (ssPortInfo& input : node->inputs) {
         if (!input.signal) input.signal = ground.data();
       }
     }
+    blocks = sortBlocks(modelOrder);
+    layOutSteps();
     tables.clear();
     for (auto& node : nodes) {
       if (node->kind != NodeKind::Table || node->tablePorts == 0) continue;
-      const std::size_t rows = node->values.size() / node->tablePorts;
-      if (rows)
-        tables.push_back({node->values.data(), rows, node->tablePorts, node->outputStorage.data()});
+      const std::size_t rows = node->tableRows;
+      if (rows) {
+        tables.push_back({node->values.data(), node->values.data() + (rows - 1) * node->tablePorts,
+                          nullptr, node->tablePorts, node->outputStorage.data()});
+      }
     }
+    tables.push_back({});
     for (RecorderEntry& entry : recorders) {
       entry.sources.clear();
       for (const PortRef& ref : entry.signals) entry.sources.push_back(outputPointer(ref));
       entry.values.assign(entry.signals.size(), 0.0);
     }
     compiled = true;
+  }
+
+  // Simulink's sorted order: a block after every block that drives one of
+  // its direct-feedthrough inputs, and otherwise the earliest in model order
+  // first, so that a model without direct feedthrough keeps model order.
+  static std::vector<Node*> sortBlocks(const std::vector<Node*>& modelOrder) {
+    const std::size_t n = modelOrder.size();
+    std::map<const Node*, std::size_t> index;
+    for (std::size_t i = 0; i < n; ++i) index[modelOrder[i]] = i;
+    std::vector<std::vector<std::size_t>> feeds(n);  // i -> blocks waiting for i
+    std::vector<std::size_t> waitsFor(n, 0);
+    for (std::size_t j = 0; j < n; ++j) {
+      const Node& node = *modelOrder[j];
+      for (std::size_t p = 0; p < node.inputs.size(); ++p) {
+        if (!node.inputs[p].directFeedThrough || !node.drivers[p]) continue;
+        feeds[index[node.drivers[p]]].push_back(j);
+        ++waitsFor[j];
+      }
+    }
+    std::set<std::size_t> ready;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (waitsFor[i] == 0) ready.insert(i);
+    }
+    std::vector<Node*> sorted;
+    while (!ready.empty()) {
+      const std::size_t i = *ready.begin();
+      ready.erase(ready.begin());
+      sorted.push_back(modelOrder[i]);
+      for (std::size_t j : feeds[i]) {
+        if (--waitsFor[j] == 0) ready.insert(j);
+      }
+    }
+    if (sorted.size() < n) throwAlgebraicLoop(modelOrder, waitsFor);
+    return sorted;
+  }
+
+  // Walks back from the first unsorted block along direct-feedthrough
+  // drivers that are unsorted too, until a block repeats: that is a loop.
+  [[noreturn]] static void throwAlgebraicLoop(const std::vector<Node*>& modelOrder,
+                                              const std::vector<std::size_t>& waitsFor) {
+    std::set<const Node*> unsorted;
+    for (std::size_t i = 0; i < modelOrder.size(); ++i) {
+      if (waitsFor[i]) unsorted.insert(modelOrder[i]);
+    }
+    const Node* first = nullptr;
+    for (Node* node : modelOrder) {
+      if (unsorted.count(node)) {
+        first = node;
+        break;
+      }
+    }
+    std::vector<const Node*> path{first};
+    for (;;) {
+      const Node& node = *path.back();
+      const Node* driver = nullptr;
+      for (std::size_t p = 0; p < node.inputs.size() && !driver; ++p) {
+        if (node.inputs[p].directFeedThrough && unsorted.count(node.drivers[p]))
+          driver = node.drivers[p];
+      }
+      const auto seen = std::find(path.begin(), path.end(), driver);
+      if (seen != path.end()) {
+        // path runs against the wires; the text follows them, from the
+        // loop's first block in model order.
+        std::vector<const Node*> loop(path.rbegin(), std::make_reverse_iterator(seen));
+        const auto first = std::min_element(loop.begin(), loop.end(), [&](auto* a, auto* b) {
+          return std::find(modelOrder.begin(), modelOrder.end(), a) <
+                 std::find(modelOrder.begin(), modelOrder.end(), b);
+        });
+        std::rotate(loop.begin(), first, loop.end());
+        const Node* named = loop.front();
+        std::string text;
+        for (const Node* node : loop) text += node->name + " -> ";
+        text += named->name;
+        throw ModelError("algebraic loop through direct-feedthrough inputs: " + text, named->name);
+      }
+      path.push_back(driver);
+    }
+  }
+
+  // The step loop's arrays: one callback and SimStruct per entry, in the
+  // sorted order.
+  void layOutSteps() {
+    outputCalls.clear();
+    updateCalls.clear();
+    for (Node* node : blocks) {
+      outputCalls.push_back({node->S.callbacks.mdlOutputs, &node->S, node});
+      if (node->S.callbacks.mdlUpdate)
+        updateCalls.push_back({node->S.callbacks.mdlUpdate, &node->S, node});
+    }
+    outputCalls.push_back({});
+    updateCalls.push_back({});
   }
 
   void resetStorage() {
@@ -409,16 +534,168 @@ struct Engine::Impl {
       node->S.errorStatus = nullptr;
       if (node->kind == NodeKind::Constant) node->outputStorage = node->values;
     }
+    for (TableDrive& t : tables) t.row = t.first;
+    writeError.clear();
   }
 
-  // Table sources copy their row of the step into their outputs.
-  void driveTables(long step) {
-    for (const TableDrive& t : tables) {
-      const std::size_t row =
-          static_cast<std::size_t>(step) < t.rows ? static_cast<std::size_t>(step) : t.rows - 1;
-      const double* from = t.values + row * t.ports;
-      for (std::size_t i = 0; i < t.ports; ++i) t.outputs[i] = from[i];
+  // Table sources copy their row of the step into their outputs; the last
+  // row holds after the table ends. A row of up to kRowCopy ports is copied
+  // whole, in a copy of fixed size: table data and outputs are padded for it.
+  [[gnu::always_inline]] static void driveTables(TableDrive* t) {
+    for (; t->outputs; ++t) {
+      double* const to = t->outputs;
+      const double* const row = t->row;
+      const std::size_t ports = t->ports;
+      if (ports <= kRowCopy) [[likely]] {
+        std::memcpy(to, row, kRowCopy * sizeof(double));
+      } else {
+        std::memcpy(to, row, ports * sizeof(double));
+      }
+      if (row != t->last) t->row = row + ports;
     }
+  }
+
+  void beginRecorders() {
+    std::vector<std::string> names;
+    for (RecorderEntry& entry : recorders) {
+      names.clear();
+      for (const PortRef& ref : entry.signals)
+        names.push_back(ref.block + "." + std::to_string(ref.port));
+      try {
+        entry.recorder->begin(names);
+      } catch (const std::runtime_error& e) {
+        if (writeError.empty()) writeError = e.what();
+      }
+    }
+  }
+
+  // False when a recorder failed to write, which stops the run after this
+  // step.
+  bool sampleRecorders(long step) {
+    bool ok = true;
+    for (RecorderEntry& entry : recorders) {
+      for (std::size_t i = 0; i < entry.sources.size(); ++i) entry.values[i] = *entry.sources[i];
+      try {
+        entry.recorder->sample(step, entry.values.data());
+      } catch (const std::runtime_error& e) {
+        if (writeError.empty()) writeError = e.what();
+        ok = false;
+      }
+    }
+    return ok;
+  }
+
+  void endRecorders() {
+    for (RecorderEntry& entry : recorders) {
+      try {
+        entry.recorder->end();
+      } catch (const std::runtime_error& e) {
+        if (writeError.empty()) writeError = e.what();
+      }
+    }
+  }
+
+  // Between steps: the next step at which to look again, or -1 to end the
+  // run before this step (a recorder failed, or the monitor said so).
+  long nextLook(long step, long steps, RunResult& result) {
+    if (!writeError.empty()) return -1;
+    if (!monitor) return kNever;
+    const long next = monitor->check(step, steps);
+    if (next < 0) result.interrupted = true;
+    return next;
+  }
+
+  void startAll(RunResult& result) {
+    for (Node* node : blocks) {
+      std::string message;
+      node->started = true;
+      if (node->S.callbacks.mdlStart &&
+          !invoke(
+              *node, [&] { node->S.callbacks.mdlStart(&node->S); }, message) &&
+          result.ok) {
+        result = {false, false, node->name, "mdlStart", message, 0, {}};
+      }
+      // A slow start (a card opening) can be interrupted before the next one.
+      if (result.ok && monitor && monitor->interruptedNow()) {
+        result.interrupted = true;
+        return;
+      }
+    }
+    for (Node* node : blocks) {
+      std::string message;
+      if (node->S.callbacks.mdlInitializeConditions &&
+          !invoke(
+              *node, [&] { node->S.callbacks.mdlInitializeConditions(&node->S); }, message) &&
+          result.ok) {
+        result = {false, false, node->name, "mdlInitializeConditions", message, 0, {}};
+      }
+    }
+  }
+
+  // The step loop, kept to what each step needs: a look between steps when
+  // due, the table rows, the two arrays of callbacks with an error-status
+  // check after each, the recorders. What a callback allocated and did not
+  // make persistent is released after each phase (a block can reach it only
+  // from its own next callback, which is in the next phase). A MATLAB error
+  // thrown by a callback is caught once, around the loop.
+  void stepAll(long steps, const StepObserver& afterOutputs, RunResult& result) {
+    std::atomic<long>& lookAt = *look;
+    const bool extras = !recorders.empty() || afterOutputs;
+    TableDrive* const tableList = tables.data();
+    const StepCall* const outputList = outputCalls.data();
+    const StepCall* const updateList = updateCalls.data();
+    long step = 0;
+    const StepCall* call = nullptr;  // the running callback, for a thrown error
+    try {
+      host::CallbackFrames frames;
+      for (; step < steps; ++step) {
+        if (long due = lookAt.load(std::memory_order_relaxed); step >= due) [[unlikely]] {
+          const long next = nextLook(step, steps, result);
+          if (next < 0) break;
+          // A signal handler's 0 since the load stays, to be heard next step.
+          lookAt.compare_exchange_strong(due, next, std::memory_order_relaxed);
+        }
+        driveTables(tableList);
+        const double t = static_cast<double>(step);
+        for (call = outputList; call->fn; ++call) {
+          SimStruct* S = call->S;
+          S->t = t;
+          call->fn(S, 0);
+          if (S->errorStatus) [[unlikely]]
+            return fail(result, *call, "mdlOutputs", S->errorStatus, step);
+        }
+        frames.released();
+        call = nullptr;
+        if (extras) {
+          if (!sampleRecorders(step)) lookAt.store(0, std::memory_order_relaxed);
+          if (afterOutputs) afterOutputs(step);
+        }
+        for (call = updateList; call->fn; ++call) {
+          SimStruct* S = call->S;
+          call->fn(S, 0);
+          if (S->errorStatus) [[unlikely]]
+            return fail(result, *call, "mdlUpdate", S->errorStatus, step);
+        }
+        frames.released();
+        call = nullptr;
+      }
+    } catch (...) {
+      if (!call) throw;  // from the observer or the monitor
+      const bool inOutputs = call >= outputList && call < outputList + outputCalls.size();
+      return fail(result, *call, inOutputs ? "mdlOutputs" : "mdlUpdate",
+                  describe(std::current_exception()).c_str(), step);
+    }
+    result.steps = step;
+  }
+
+  [[gnu::cold, gnu::noinline]] static void fail(RunResult& result, const StepCall& call,
+                                                const char* callback, const char* message,
+                                                long step) {
+    result.ok = false;
+    result.block = call.node->name;
+    result.callback = callback;
+    result.message = message;
+    result.steps = step;
   }
 
   void terminateAll(RunResult& result) {
@@ -429,74 +706,40 @@ struct Engine::Impl {
       if (!invoke(
               *node, [&] { node->S.callbacks.mdlTerminate(&node->S); }, message) &&
           result.ok) {
-        result = {false, node->name, "mdlTerminate", message, result.steps};
+        result.ok = false;
+        result.block = node->name;
+        result.callback = "mdlTerminate";
+        result.message = message;
       }
     }
   }
 
-  RunResult run(long steps, const StepObserver& afterOutputs) {
+  RunResult run(long steps, const StepObserver& afterOutputs, RunMonitor* runMonitor) {
     if (!compiled) compile();
     resetStorage();
+    monitor = runMonitor;
+    ownLook.store(kNever);
+    look = monitor ? &monitor->look : &ownLook;
+    look->store(0);
     RunResult result;
-    std::vector<std::string> names;
-    for (RecorderEntry& entry : recorders) {
-      names.clear();
-      for (const PortRef& ref : entry.signals)
-        names.push_back(ref.block + "." + std::to_string(ref.port));
-      entry.recorder->begin(names);
-    }
-
-    // Start phase: every block starts; the first error stops the run after it.
-    for (Node* node : blocks) {
-      std::string message;
-      node->started = true;
-      if (node->S.callbacks.mdlStart &&
-          !invoke(
-              *node, [&] { node->S.callbacks.mdlStart(&node->S); }, message) &&
-          result.ok) {
-        result = {false, node->name, "mdlStart", message, 0};
+    beginRecorders();
+    if (writeError.empty()) startAll(result);
+    if (result.ok && !result.interrupted && writeError.empty()) {
+      try {
+        stepAll(steps, afterOutputs, result);
+      } catch (...) {  // the observer's or the monitor's: the blocks still terminate
+        if (monitor) monitor->stepsEnded();
+        terminateAll(result);
+        endRecorders();
+        monitor = nullptr;
+        throw;
       }
     }
-    for (Node* node : blocks) {
-      std::string message;
-      if (node->S.callbacks.mdlInitializeConditions &&
-          !invoke(
-              *node, [&] { node->S.callbacks.mdlInitializeConditions(&node->S); }, message) &&
-          result.ok) {
-        result = {false, node->name, "mdlInitializeConditions", message, 0};
-      }
-    }
-
-    std::string message;
-    for (long step = 0; result.ok && step < steps; ++step) {
-      driveTables(step);
-      for (Node* node : blocks) {
-        node->S.t = static_cast<double>(step);
-        if (!invoke(
-                *node, [&] { node->S.callbacks.mdlOutputs(&node->S, 0); }, message)) {
-          result = {false, node->name, "mdlOutputs", message, step};
-          break;
-        }
-      }
-      if (!result.ok) break;
-      for (RecorderEntry& entry : recorders) {
-        for (std::size_t i = 0; i < entry.sources.size(); ++i) entry.values[i] = *entry.sources[i];
-        entry.recorder->sample(step, entry.values.data());
-      }
-      if (afterOutputs) afterOutputs(step);
-      for (Node* node : blocks) {
-        if (!node->S.callbacks.mdlUpdate) continue;
-        if (!invoke(
-                *node, [&] { node->S.callbacks.mdlUpdate(&node->S, 0); }, message)) {
-          result = {false, node->name, "mdlUpdate", message, step};
-          break;
-        }
-      }
-      if (result.ok) result.steps = step + 1;
-    }
-
+    if (monitor) monitor->stepsEnded();
     terminateAll(result);
-    for (RecorderEntry& entry : recorders) entry.recorder->end();
+    endRecorders();
+    result.writeError = writeError;
+    monitor = nullptr;
     return result;
   }
 };
@@ -541,7 +784,9 @@ void Engine::addTable(const std::string& name, std::size_t ports, std::vector<do
   }
   Node& node = impl_->add(name, NodeKind::Table);
   node.tablePorts = ports;
+  node.tableRows = rowMajor.size() / ports;
   node.values = std::move(rowMajor);
+  node.values.resize(node.values.size() + kRowCopy, 0.0);  // a row copy may read past the last
 }
 
 void Engine::connect(const PortRef& from, const PortRef& to) {
@@ -558,8 +803,8 @@ void Engine::compile() {
   impl_->compile();
 }
 
-RunResult Engine::run(long steps, const StepObserver& afterOutputs) {
-  return impl_->run(steps, afterOutputs);
+RunResult Engine::run(long steps, const StepObserver& afterOutputs, RunMonitor* monitor) {
+  return impl_->run(steps, afterOutputs, monitor);
 }
 
 double Engine::output(const PortRef& port) const {

@@ -4,10 +4,13 @@
 // sources (constants, tables), wires from output ports to input ports and
 // recorders of output ports. It knows nothing of any block's internals: it
 // fills each block's SimStruct, asks the block's mexFunction once for its
-// callbacks and from then on calls them directly.
+// callbacks and from then on calls them directly, in Simulink's sorted order:
+// a block whose input declares direct feedthrough after the block driving it,
+// blocks without such inputs in model order.
 #ifndef VELKOR_HOST_SIMHOST_ENGINE_H
 #define VELKOR_HOST_SIMHOST_ENGINE_H
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -43,16 +46,36 @@ class Recorder {
   // Called at simulation start with the signal names ("block.port").
   virtual void begin(const std::vector<std::string>& names) = 0;
   virtual void sample(long step, const double* values) = 0;
-  // Called at the end of the run; throws std::runtime_error on a write error.
+  // Called at the end of the run. sample() and end() throw
+  // std::runtime_error, naming the file and the reason, when a write fails.
   virtual void end() = 0;
 };
 
+// Watches a run from between its steps: interrupts (Ctrl-C) and progress.
+// Before every step the loop compares the step with look, which costs it a
+// load and a compare; a signal handler may set look to 0 to be heard at once.
+class RunMonitor {
+ public:
+  virtual ~RunMonitor() = default;
+  // After each mdlStart: true ends the run before the next block starts.
+  virtual bool interruptedNow() = 0;
+  // Called before step `step` (of steps) when it reaches look. Returns the
+  // next step to be called at, or -1 to end the run here, before this step.
+  virtual long check(long step, long steps) = 0;
+  // After the last step, before the blocks terminate.
+  virtual void stepsEnded() {}
+
+  std::atomic<long> look{0};  // the step at which check() is called next
+};
+
 struct RunResult {
-  bool ok = true;
-  std::string block;     // the failing block, when !ok
-  std::string callback;  // e.g. "mdlStart"
-  std::string message;   // its error status or MATLAB error text
-  long steps = 0;        // steps whose updates ran
+  bool ok = true;            // false when a block stopped the run with an error
+  bool interrupted = false;  // the monitor ended the run
+  std::string block;         // the failing block, when !ok
+  std::string callback;      // e.g. "mdlStart"
+  std::string message;       // its error status or MATLAB error text
+  long steps = 0;            // steps whose updates ran
+  std::string writeError;    // the first recorder that could not write: file and reason
 };
 
 class Engine {
@@ -76,15 +99,19 @@ class Engine {
   void connect(const PortRef& from, const PortRef& to);
   void addRecorder(std::unique_ptr<Recorder> recorder, std::vector<PortRef> signals);
 
-  // Loads the S-functions, calls their size and sample-time callbacks and
-  // checks the parameter counts, ports and wires. Throws ModelError.
+  // Loads the S-functions, calls their size and sample-time callbacks,
+  // checks the parameter counts, ports and wires and sorts the blocks.
+  // Throws ModelError, also for an algebraic loop (blocks feeding each other
+  // through direct-feedthrough inputs).
   void compile();
 
   // Runs one simulation: start, steps x (outputs, update), terminate. May be
-  // called again for a fresh start. Block errors are returned, not thrown;
-  // recorder write errors are thrown as std::runtime_error after terminate.
+  // called again for a fresh start. Errors are returned, not thrown: a block
+  // error stops the run at once, a recorder that cannot write stops it after
+  // the current step (then the others record to the end), and a monitor may
+  // end it between steps. Every started block terminates in every case.
   using StepObserver = std::function<void(long step)>;
-  RunResult run(long steps, const StepObserver& afterOutputs = {});
+  RunResult run(long steps, const StepObserver& afterOutputs = {}, RunMonitor* monitor = nullptr);
 
   // The value an output port holds now (after a step's mdlOutputs, or the
   // last one run). Throws ModelError for an unknown port.

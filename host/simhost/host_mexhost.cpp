@@ -1,4 +1,5 @@
 // Host services on the project's own mx/mex runtime.
+#include <csignal>
 #include <exception>
 #include <stdexcept>
 
@@ -19,9 +20,33 @@ class Library : public MexLibrary {
   mexhost::MexFile file_;
 };
 
+volatile std::sig_atomic_t gInterrupted = 0;
+std::atomic<long>* gLook = nullptr;
+
+// The first Ctrl-C: remembered, and the step loop told; SA_RESETHAND leaves
+// the second to the default action, which ends the process.
+extern "C" void onInterrupt(int) {
+  gInterrupted = 1;
+  if (gLook) gLook->store(0, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 namespace host {
+
+void catchInterrupts(std::atomic<long>* look) {
+  static_assert(std::atomic<long>::is_always_lock_free, "stored from a signal handler");
+  gLook = look;
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool takeInterrupt() {
+  return gInterrupted != 0;
+}
 
 const char* mexSuffix() {
   return platform::kMexSuffix;

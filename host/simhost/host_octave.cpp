@@ -92,6 +92,21 @@ std::unique_ptr<MexLibrary> loadMex(const std::string& path) {
   return std::make_unique<Library>(path);
 }
 
+// Octave's own SIGINT handler notes a Ctrl-C; OCTAVE_QUIT, the documented
+// check for a long-running function, turns it into an interrupt exception.
+void catchInterrupts(std::atomic<long>*) {}
+
+bool takeInterrupt() {
+  if (!octave_signal_caught) return false;
+  try {
+    OCTAVE_QUIT;
+  } catch (const octave::interrupt_exception&) {
+    octave_interrupt_state = 0;  // taken: the caller ends the run and reports it
+    return true;
+  }
+  return false;
+}
+
 // Octave frees what a MEX call allocated when the call (simrun) ends.
 CallbackScope::CallbackScope() = default;
 CallbackScope::~CallbackScope() = default;

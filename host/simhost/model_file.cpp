@@ -1,9 +1,12 @@
 // Model file reading with toml++.
 #include "model_file.h"
 
+#include <sys/stat.h>
 #include <toml++/toml.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -227,10 +230,252 @@ class Reader {
   std::string dir_;
 };
 
+// The sections of a model file, read in order into one engine.
+class ModelReader {
+ public:
+  ModelReader(std::string path, const toml::table& root)
+      : path_(std::move(path)), reader_(path_), root_(root) {}
+
+  Model read(const std::vector<std::string>& searchDirs) {
+    reader_.checkKeys(root_,
+                      {"name", "steps", "load", "save", "block", "source", "wires", "record"},
+                      "the model");
+    name_ = reader_.text(root_, "name", "the model", false);
+    if (name_.empty()) name_ = fs::path(path_).stem().string();
+    model_.engine = std::make_unique<Engine>(name_, searchDirs);
+    readSettings();
+    readBlocks();
+    readSources();
+    readWires();
+    readRecorders();
+    compile();
+    return std::move(model_);
+  }
+
+ private:
+  void readSettings() {
+    if (const toml::node* steps = root_.get("steps")) {
+      if (!steps->is_integer() || steps->as_integer()->get() < 0) {
+        reader_.fail(steps, "'steps' must be a whole number of 0 or more");
+      }
+      model_.steps = static_cast<long>(steps->as_integer()->get());
+    }
+    model_.loadFiles = reader_.files(root_, "load");
+    const std::vector<std::string> save = reader_.files(root_, "save");
+    if (save.size() > 1) reader_.fail(root_.get("save"), "'save' names one file");
+    if (!save.empty()) model_.saveFile = save[0];
+  }
+
+  std::string nameOf(const toml::table& t, const std::string& what) {
+    const std::string n = reader_.text(t, "name", what);
+    if (n.empty() || n.find('.') != std::string::npos || n.find(' ') != std::string::npos) {
+      reader_.fail(t.get("name"), "a block name must be non-empty, without '.' or spaces");
+    }
+    if (!where_.emplace(n, &t).second) reader_.fail(&t, "duplicate block name '" + n + "'");
+    return n;
+  }
+
+  void readBlocks() {
+    const toml::array* blocks = reader_.tables(root_, "block");
+    if (!blocks) return;
+    for (const toml::node& item : *blocks) {
+      const toml::table& t = *item.as_table();
+      reader_.checkKeys(t, {"name", "sfunction", "params"}, "a block");
+      const std::string blockName = nameOf(t, "a block");
+      const std::string sfunction = reader_.text(t, "sfunction", "block '" + blockName + "'");
+      if (sfunction.empty() || sfunction.find('/') != std::string::npos) {
+        reader_.fail(t.get("sfunction"), "'sfunction' must be the name of an S-function");
+      }
+      std::vector<mxArray*> params;
+      if (const toml::node* p = t.get("params")) {
+        const toml::array* list = p->as_array();
+        if (!list) reader_.fail(p, "'params' must be a list: params = [ ... ]");
+        try {
+          for (const toml::node& value : *list) params.push_back(reader_.parameter(value));
+        } catch (...) {
+          for (mxArray* pa : params) mxDestroyArray(pa);
+          throw;
+        }
+      }
+      model_.engine->addBlock(blockName, sfunction, std::move(params));
+    }
+  }
+
+  void readSources() {
+    const toml::array* sources = reader_.tables(root_, "source");
+    if (!sources) return;
+    for (const toml::node& item : *sources) {
+      const toml::table& t = *item.as_table();
+      reader_.checkKeys(t, {"name", "constant", "table"}, "a source");
+      const std::string sourceName = nameOf(t, "a source");
+      const toml::node* constant = t.get("constant");
+      const toml::node* table = t.get("table");
+      if (!!constant == !!table) reader_.fail(&t, "a source needs either 'constant' or 'table'");
+      if (constant) {
+        readConstant(sourceName, *constant);
+      } else {
+        readTable(sourceName, *table);
+      }
+    }
+  }
+
+  void readConstant(const std::string& sourceName, const toml::node& constant) {
+    std::vector<double> values;
+    const toml::array* list = constant.as_array();
+    if (!list || list->empty()) reader_.fail(&constant, "'constant' must list one value per port");
+    for (const toml::node& v : *list) {
+      const auto number = v.value<double>();
+      if (!number || !(v.is_integer() || v.is_floating_point())) {
+        reader_.fail(&v, "'constant' values must be numbers");
+      }
+      values.push_back(*number);
+    }
+    model_.engine->addConstant(sourceName, std::move(values));
+  }
+
+  void readTable(const std::string& sourceName, const toml::node& table) {
+    if (!table.is_string()) reader_.fail(&table, "'table' must name a CSV file");
+    CsvTable csv;
+    try {
+      csv = readCsvTable(reader_.resolve(table.as_string()->get()));
+    } catch (const std::runtime_error& e) {
+      reader_.fail(&table, e.what());
+    }
+    model_.engine->addTable(sourceName, csv.columns, std::move(csv.values));
+  }
+
+  void readWires() {
+    const toml::node* wires = root_.get("wires");
+    if (!wires) return;
+    const toml::array* list = wires->as_array();
+    if (!list) reader_.fail(wires, "'wires' must be a list of \"block.port -> block.port\"");
+    for (const toml::node& w : *list) {
+      if (!w.is_string()) reader_.fail(&w, "a wire is written \"block.port -> block.port\"");
+      const std::string text = w.as_string()->get();
+      const std::size_t arrow = text.find("->");
+      if (arrow == std::string::npos)
+        reader_.fail(&w, "a wire is written \"block.port -> block.port\"");
+      PortRef from, to;
+      try {
+        from = parsePortRef(trim(text.substr(0, arrow)));
+        to = parsePortRef(trim(text.substr(arrow + 2)));
+      } catch (const ModelError& e) {
+        reader_.fail(&w, e.what());
+      }
+      for (const PortRef* ref : {&from, &to}) {
+        if (!where_.count(ref->block)) reader_.fail(&w, "no block named '" + ref->block + "'");
+      }
+      model_.engine->connect(from, to);
+      wireNodes_.push_back(&w);
+    }
+  }
+
+  static std::string trim(const std::string& s) {
+    const std::size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+  }
+
+  void readRecorders() {
+    const toml::array* records = reader_.tables(root_, "record");
+    if (!records) return;
+    for (const toml::node& item : *records) {
+      const toml::table& t = *item.as_table();
+      reader_.checkKeys(t, {"csv", "vcd", "signals"}, "a recorder");
+      const toml::node* signals = t.get("signals");
+      const toml::array* list = signals ? signals->as_array() : nullptr;
+      if (!list || list->empty())
+        reader_.fail(&t, "a recorder needs signals = [\"block.port\", ...]");
+      std::vector<PortRef> refs;
+      std::vector<int> bits;
+      for (const toml::node& s : *list) readSignal(s, refs, bits);
+      const std::string csv = reader_.text(t, "csv", "a recorder", false);
+      const std::string vcd = reader_.text(t, "vcd", "a recorder", false);
+      if (csv.empty() && vcd.empty()) reader_.fail(&t, "a recorder needs 'csv' or 'vcd' (or both)");
+      if (!csv.empty()) model_.engine->addRecorder(makeCsvRecorder(reader_.resolve(csv)), refs);
+      if (!vcd.empty()) {
+        model_.engine->addRecorder(makeVcdRecorder(reader_.resolve(vcd), name_, bits), refs);
+      }
+    }
+  }
+
+  // "block.port", or "block.port:N" for an N-bit vector in the VCD.
+  void readSignal(const toml::node& s, std::vector<PortRef>& refs, std::vector<int>& bits) {
+    if (!s.is_string()) reader_.fail(&s, "a signal is written \"block.port\"");
+    std::string text = s.as_string()->get();
+    int width = 0;
+    const std::size_t colon = text.find(':');
+    if (colon != std::string::npos) {
+      const std::string digits = text.substr(colon + 1);
+      width = digits.empty() || digits.size() > 2 ||
+                      digits.find_first_not_of("0123456789") != std::string::npos
+                  ? -1
+                  : std::stoi(digits);
+      if (width < 1 || width > kMaxSignalBits) {
+        reader_.fail(&s, "'" + text + "': a signal's width is written block.port:N, N from 1 to " +
+                             std::to_string(kMaxSignalBits));
+      }
+      text.erase(colon);
+    }
+    try {
+      refs.push_back(parsePortRef(text));
+    } catch (const ModelError& e) {
+      reader_.fail(&s, e.what());
+    }
+    if (!where_.count(refs.back().block)) {
+      reader_.fail(&s, "no block named '" + refs.back().block + "'");
+    }
+    bits.push_back(width);
+  }
+
+  void compile() {
+    try {
+      model_.engine->compile();
+    } catch (const ModelError& e) {
+      if (!e.block.empty() && where_.count(e.block)) reader_.fail(where_[e.block], e.what());
+      if (e.wire >= 0 && static_cast<std::size_t>(e.wire) < wireNodes_.size()) {
+        reader_.fail(wireNodes_[static_cast<std::size_t>(e.wire)], e.what());
+      }
+      reader_.fail(nullptr, e.what());
+    }
+  }
+
+  std::string path_;
+  Reader reader_;
+  const toml::table& root_;
+  std::string name_;  // the model's name
+  Model model_;
+  std::map<std::string, const toml::node*> where_;  // block name -> its table
+  std::vector<const toml::node*> wireNodes_;        // in connect order
+};
+
 }  // namespace
 
+std::vector<std::string> sfunctionSearchPath(const std::vector<std::string>& first,
+                                             const std::string& modelPath,
+                                             const std::vector<std::string>& last) {
+  const std::string folder = fs::path(modelPath).parent_path().string();
+  std::vector<std::string> dirs;
+  auto add = [&](const std::string& dir) {
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
+  };
+  for (const std::string& dir : first) add(dir);
+  add(folder.empty() ? "." : folder);
+  add(".");
+  for (const std::string& dir : last) add(dir);
+  return dirs;
+}
+
+std::string modelFileProblem(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return path + ": is a folder, not a model file";
+  if (!S_ISREG(st.st_mode)) return path + ": not a regular file";
+  if (access(path.c_str(), R_OK) != 0) return path + ": " + std::strerror(errno);
+  return {};
+}
+
 Model loadModel(const std::string& path, const std::vector<std::string>& searchDirs) {
-  Reader reader(path);
   toml::table root;
   try {
     root = toml::parse_file(path);
@@ -239,168 +484,7 @@ Model loadModel(const std::string& path, const std::vector<std::string>& searchD
     throw ModelError(path + (line ? ":" + std::to_string(line) : std::string()) + ": " +
                      std::string(e.description()));
   }
-  reader.checkKeys(root, {"name", "steps", "load", "save", "block", "source", "wires", "record"},
-                   "the model");
-
-  std::string name = reader.text(root, "name", "the model", false);
-  if (name.empty()) name = fs::path(path).stem().string();
-  std::vector<std::string> dirs = searchDirs;
-  for (const std::string& d :
-       {reader.dir().empty() ? std::string(".") : reader.dir(), std::string(".")}) {
-    if (std::find(dirs.begin(), dirs.end(), d) == dirs.end()) dirs.push_back(d);
-  }
-
-  Model model;
-  model.engine = std::make_unique<Engine>(name, dirs);
-  Engine& engine = *model.engine;
-
-  if (const toml::node* steps = root.get("steps")) {
-    if (!steps->is_integer() || steps->as_integer()->get() < 0) {
-      reader.fail(steps, "'steps' must be a whole number of 0 or more");
-    }
-    model.steps = static_cast<long>(steps->as_integer()->get());
-  }
-  model.loadFiles = reader.files(root, "load");
-  const std::vector<std::string> save = reader.files(root, "save");
-  if (save.size() > 1) reader.fail(root.get("save"), "'save' names one file");
-  if (!save.empty()) model.saveFile = save[0];
-
-  std::map<std::string, const toml::node*> where;  // block name -> its table
-  auto nameOf = [&](const toml::table& t, const std::string& what) {
-    const std::string n = reader.text(t, "name", what);
-    if (n.empty() || n.find('.') != std::string::npos || n.find(' ') != std::string::npos) {
-      reader.fail(t.get("name"), "a block name must be non-empty, without '.' or spaces");
-    }
-    if (!where.emplace(n, &t).second) reader.fail(&t, "duplicate block name '" + n + "'");
-    return n;
-  };
-
-  if (const toml::array* blocks = reader.tables(root, "block")) {
-    for (const toml::node& item : *blocks) {
-      const toml::table& t = *item.as_table();
-      reader.checkKeys(t, {"name", "sfunction", "params"}, "a block");
-      const std::string blockName = nameOf(t, "a block");
-      const std::string sfunction = reader.text(t, "sfunction", "block '" + blockName + "'");
-      if (sfunction.empty() || sfunction.find('/') != std::string::npos) {
-        reader.fail(t.get("sfunction"), "'sfunction' must be the name of an S-function");
-      }
-      std::vector<mxArray*> params;
-      if (const toml::node* p = t.get("params")) {
-        const toml::array* list = p->as_array();
-        if (!list) reader.fail(p, "'params' must be a list: params = [ ... ]");
-        try {
-          for (const toml::node& value : *list) params.push_back(reader.parameter(value));
-        } catch (...) {
-          for (mxArray* pa : params) mxDestroyArray(pa);
-          throw;
-        }
-      }
-      engine.addBlock(blockName, sfunction, std::move(params));
-    }
-  }
-
-  if (const toml::array* sources = reader.tables(root, "source")) {
-    for (const toml::node& item : *sources) {
-      const toml::table& t = *item.as_table();
-      reader.checkKeys(t, {"name", "constant", "table"}, "a source");
-      const std::string sourceName = nameOf(t, "a source");
-      const toml::node* constant = t.get("constant");
-      const toml::node* table = t.get("table");
-      if (!!constant == !!table) reader.fail(&t, "a source needs either 'constant' or 'table'");
-      if (constant) {
-        std::vector<double> values;
-        const toml::array* list = constant->as_array();
-        if (!list || list->empty())
-          reader.fail(constant, "'constant' must list one value per port");
-        for (const toml::node& v : *list) {
-          const auto number = v.value<double>();
-          if (!number || !(v.is_integer() || v.is_floating_point())) {
-            reader.fail(&v, "'constant' values must be numbers");
-          }
-          values.push_back(*number);
-        }
-        engine.addConstant(sourceName, std::move(values));
-      } else {
-        if (!table->is_string()) reader.fail(table, "'table' must name a CSV file");
-        CsvTable csv;
-        try {
-          csv = readCsvTable(reader.resolve(table->as_string()->get()));
-        } catch (const std::runtime_error& e) {
-          reader.fail(table, e.what());
-        }
-        engine.addTable(sourceName, csv.columns, std::move(csv.values));
-      }
-    }
-  }
-
-  std::vector<const toml::node*> wireNodes;
-  if (const toml::node* wires = root.get("wires")) {
-    const toml::array* list = wires->as_array();
-    if (!list) reader.fail(wires, "'wires' must be a list of \"block.port -> block.port\"");
-    for (const toml::node& w : *list) {
-      if (!w.is_string()) reader.fail(&w, "a wire is written \"block.port -> block.port\"");
-      const std::string text = w.as_string()->get();
-      const std::size_t arrow = text.find("->");
-      if (arrow == std::string::npos)
-        reader.fail(&w, "a wire is written \"block.port -> block.port\"");
-      auto trim = [](std::string s) {
-        const std::size_t b = s.find_first_not_of(" \t");
-        if (b == std::string::npos) return std::string();
-        return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-      };
-      PortRef from, to;
-      try {
-        from = parsePortRef(trim(text.substr(0, arrow)));
-        to = parsePortRef(trim(text.substr(arrow + 2)));
-      } catch (const ModelError& e) {
-        reader.fail(&w, e.what());
-      }
-      for (const PortRef* ref : {&from, &to}) {
-        if (!where.count(ref->block)) reader.fail(&w, "no block named '" + ref->block + "'");
-      }
-      engine.connect(from, to);
-      wireNodes.push_back(&w);
-    }
-  }
-
-  if (const toml::array* records = reader.tables(root, "record")) {
-    for (const toml::node& item : *records) {
-      const toml::table& t = *item.as_table();
-      reader.checkKeys(t, {"csv", "vcd", "signals"}, "a recorder");
-      const toml::node* signals = t.get("signals");
-      const toml::array* list = signals ? signals->as_array() : nullptr;
-      if (!list || list->empty())
-        reader.fail(&t, "a recorder needs signals = [\"block.port\", ...]");
-      std::vector<PortRef> refs;
-      for (const toml::node& s : *list) {
-        if (!s.is_string()) reader.fail(&s, "a signal is written \"block.port\"");
-        try {
-          refs.push_back(parsePortRef(s.as_string()->get()));
-        } catch (const ModelError& e) {
-          reader.fail(&s, e.what());
-        }
-        if (!where.count(refs.back().block)) {
-          reader.fail(&s, "no block named '" + refs.back().block + "'");
-        }
-      }
-      const std::string csv = reader.text(t, "csv", "a recorder", false);
-      const std::string vcd = reader.text(t, "vcd", "a recorder", false);
-      if (csv.empty() && vcd.empty()) reader.fail(&t, "a recorder needs 'csv' or 'vcd' (or both)");
-      if (!csv.empty()) engine.addRecorder(makeCsvRecorder(reader.resolve(csv)), refs);
-      if (!vcd.empty()) engine.addRecorder(makeVcdRecorder(reader.resolve(vcd), name), refs);
-    }
-  }
-
-  try {
-    engine.compile();
-  } catch (const ModelError& e) {
-    if (!e.block.empty() && where.count(e.block)) reader.fail(where[e.block], e.what());
-    if (e.wire >= 0 && static_cast<std::size_t>(e.wire) < wireNodes.size()) {
-      reader.fail(wireNodes[static_cast<std::size_t>(e.wire)], e.what());
-    }
-    reader.fail(nullptr, e.what());
-  }
-  return model;
+  return ModelReader(path, root).read(searchDirs);
 }
 
 }  // namespace simhost

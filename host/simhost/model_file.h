@@ -18,10 +18,21 @@ struct Model {
   std::string saveFile;                // MAT file to save after terminate, or ""
 };
 
-// Reads and compiles the model at path. S-functions are searched in
-// searchDirs, then the model's folder, then the current folder. Files the
-// model names are relative to its folder. Throws ModelError with
-// "path:line: what" for anything malformed, before anything runs.
+// Where a model's S-functions are looked for, in order, each folder once:
+// first (the user's), the model's folder, the current folder, then last
+// (the host's own: the kit's blocks, or the MEX folders on Octave's path).
+std::vector<std::string> sfunctionSearchPath(const std::vector<std::string>& first,
+                                             const std::string& modelPath,
+                                             const std::vector<std::string>& last);
+
+// Why path cannot be read as a model file ("PATH: is a folder, not a model
+// file", "PATH: No such file or directory", ...), or "" when it can.
+std::string modelFileProblem(const std::string& path);
+
+// Reads and compiles the model at path; S-functions are searched in
+// searchDirs in order (see sfunctionSearchPath). Files the model names are
+// relative to its folder. Throws ModelError with "path:line: what" for
+// anything malformed, before anything runs.
 Model loadModel(const std::string& path, const std::vector<std::string>& searchDirs);
 
 }  // namespace simhost

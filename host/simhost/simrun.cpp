@@ -1,5 +1,7 @@
 // simrun: runs a model file with the fixed-step engine, as a simulation in
 // Simulink would: the blocks' messages on stdout, diagnostics on stderr.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,14 +15,17 @@
 #include "../platform/executable_path.h"
 #include "../platform/path_names.h"
 #include "engine.h"
+#include "host_services.h"
 #include "mat_workspace.h"
 #include "mexhost.h"
 #include "model_file.h"
+#include "run_monitor.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: simrun [-p DIR]... [--load FILE.mat]... [--save FILE.mat] [--steps N] MODEL.toml\n"
+    "Usage: simrun [-p DIR]... [--load FILE.mat]... [--save FILE.mat] [--steps N] [--quiet]\n"
+    "              MODEL.toml\n"
     "Runs the model: loads the MAT files into the base workspace, starts every block,\n"
     "runs the steps and terminates, then saves the base workspace.\n"
     "\n"
@@ -30,11 +35,18 @@ const char kUsage[] =
     "  --save FILE     save the base workspace to FILE after the run (instead of the\n"
     "                  model's 'save')\n"
     "  --steps N       run N steps instead of the model's 'steps'\n"
+    "  --quiet         no progress line on a terminal during a long run\n"
     "  --help          show this text\n"
+    "\n"
+    "Ctrl-C ends the run after the current step, as a normal end would: every block\n"
+    "terminates, the recorders close their files and the save is written. A second\n"
+    "Ctrl-C ends simrun at once.\n"
     "\n"
     "Exit status: 0 when the simulation ran to its end, 1 when a block stopped it with\n"
     "an error, 2 for usage errors, malformed models and files that cannot be read or\n"
-    "written.\n";
+    "written, 130 when Ctrl-C ended the run.\n";
+
+constexpr int kInterruptedStatus = 130;  // 128 + SIGINT, as a shell reports Ctrl-C
 
 int usageError(const std::string& what) {
   std::fprintf(stderr, "simrun: %s\nTry 'simrun --help'.\n", what.c_str());
@@ -75,6 +87,7 @@ int main(int argc, char** argv) {
   std::string save;
   std::string modelPath;
   long steps = -1;
+  bool quiet = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& out) {
@@ -99,6 +112,8 @@ int main(int argc, char** argv) {
       if (!value(v) || !parseSteps(v, steps)) {
         return usageError("option --steps needs a whole number of 0 or more");
       }
+    } else if (arg == "--quiet" || arg == "-q") {
+      quiet = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return usageError("unknown option " + arg);
     } else if (!modelPath.empty()) {
@@ -108,16 +123,14 @@ int main(int argc, char** argv) {
     }
   }
   if (modelPath.empty()) return usageError("no model file given");
+  if (const std::string problem = simhost::modelFileProblem(modelPath); !problem.empty()) {
+    return usageError(problem);
+  }
 
   simhost::Model model;
   try {
-    std::string modelFolder = std::filesystem::path(modelPath).parent_path().string();
-    std::vector<std::string> after = {modelFolder.empty() ? "." : modelFolder, "."};
-    for (const std::string& dir : kitBlockDirs()) after.push_back(dir);
-    for (const std::string& dir : after) {
-      if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
-    }
-    model = simhost::loadModel(modelPath, dirs);
+    model = simhost::loadModel(modelPath,
+                               simhost::sfunctionSearchPath(dirs, modelPath, kitBlockDirs()));
     for (const std::string& file : model.loadFiles) loads.push_back(file);
     if (save.empty()) save = model.saveFile;
     if (steps < 0) steps = model.steps;
@@ -132,21 +145,39 @@ int main(int argc, char** argv) {
   }
 
   mexhost::setEcho(true);
+  simhost::StepMonitor::Progress progress;
+  progress.on = !quiet && isatty(STDERR_FILENO);
+  progress.write = [](const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+  };
+  simhost::StepMonitor monitor(progress);
+  simhost::host::catchInterrupts(&monitor.look);
   simhost::RunResult result;
   int status = 0;
   try {
-    result = model.engine->run(steps);
+    result = model.engine->run(steps, {}, &monitor);
   } catch (const std::exception& e) {
+    monitor.finish();
     std::fflush(stdout);
     std::fprintf(stderr, "simrun: %s\n", e.what());
     status = 2;
   }
+  monitor.finish();
   std::fflush(stdout);
   if (!result.ok) {
     std::fprintf(stderr, "simrun: error in block '%s/%s' (%s, step %ld):\n%s\n",
                  model.engine->modelName().c_str(), result.block.c_str(), result.callback.c_str(),
                  result.steps, result.message.c_str());
     status = 1;
+  }
+  if (!result.writeError.empty()) {
+    std::fprintf(stderr, "simrun: %s\n", result.writeError.c_str());
+    if (status == 0) status = 2;
+  }
+  if (result.interrupted) {
+    std::fprintf(stderr, "simrun: interrupted at step %ld\n", result.steps);
+    status = kInterruptedStatus;
   }
   if (!save.empty()) {
     try {

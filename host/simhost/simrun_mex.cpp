@@ -3,24 +3,30 @@
 //
 //   simrun('model.toml', 'path', {'dir', ...}, 'steps', N, 'load', {'in.mat'}, 'save', 'out.mat')
 //
-// The blocks' messages appear in the window. A model that cannot be read or
-// compiled, and a block that stops the simulation with an error, raise an
-// error (identifiers simrun:model, simrun:block) after the run has ended and
-// every started block has terminated.
+// The blocks' messages appear in the window, and a progress line every few
+// seconds on a long run. A model that cannot be read or compiled, a block
+// that stops the simulation with an error, and Ctrl-C raise an error
+// (identifiers simrun:model, simrun:block, simrun:interrupted) after the run
+// has ended, every started block has terminated and the save is written.
 #include <cctype>
 #include <cmath>
 #include <exception>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine.h"
 #include "host_services.h"
 #include "mex.h"
 #include "model_file.h"
+#include "run_monitor.h"
 
 namespace {
+
+// Progress in the command window: a line every few seconds on long runs.
+constexpr double kProgressAfter = 5.0;
+constexpr double kProgressEvery = 5.0;
 
 struct Options {
   std::string model;
@@ -87,10 +93,10 @@ std::string parse(int nrhs, const mxArray* prhs[], Options& options) {
       if (!isText(value) || mxGetNumberOfElements(value) == 0) return "'save' needs a file name";
       options.save = text(value);
     } else if (name == "steps") {
-      const double steps = mxIsNumeric(value) && !mxIsComplex(value) &&
-                                   mxGetNumberOfElements(value) == 1
-                               ? mxGetScalar(value)
-                               : -1.0;
+      const double steps =
+          mxIsNumeric(value) && !mxIsComplex(value) && mxGetNumberOfElements(value) == 1
+              ? mxGetScalar(value)
+              : -1.0;
       if (!(steps >= 0 && steps <= 1e12 && std::floor(steps) == steps)) {
         return "'steps' needs a whole number of 0 or more";
       }
@@ -105,7 +111,10 @@ std::string parse(int nrhs, const mxArray* prhs[], Options& options) {
   for (const std::string& file : options.loads) {
     if (file.empty()) return "'load' holds an empty file name";
   }
-  return {};
+  // A missing model file stays a model error (simrun:model), as before.
+  std::error_code ec;
+  if (!std::filesystem::exists(options.model, ec)) return {};
+  return simhost::modelFileProblem(options.model);
 }
 
 // Folders of Octave's load path that hold MEX files, in path order: where
@@ -139,15 +148,10 @@ std::vector<std::string> mexFoldersOnPath() {
 // Runs the simulation; returns what went wrong, if anything. Nothing of the
 // engine is alive when this returns, so the error can end the call safely.
 Failure simulate(Options& options) {
-  std::string modelFolder = std::filesystem::path(options.model).parent_path().string();
-  if (modelFolder.empty()) modelFolder = ".";
-  std::vector<std::string> dirs = options.dirs;
-  dirs.push_back(modelFolder);
-  dirs.push_back(".");
-  for (const std::string& folder : mexFoldersOnPath()) dirs.push_back(folder);
   simhost::Model model;
   try {
-    model = simhost::loadModel(options.model, dirs);
+    model = simhost::loadModel(options.model, simhost::sfunctionSearchPath(
+                                                  options.dirs, options.model, mexFoldersOnPath()));
     for (const std::string& file : model.loadFiles) options.loads.push_back(file);
     if (options.save.empty()) options.save = model.saveFile;
     if (options.steps < 0) options.steps = model.steps;
@@ -162,15 +166,31 @@ Failure simulate(Options& options) {
 
   Failure failure;
   simhost::RunResult result;
+  simhost::StepMonitor::Progress progress;
+  progress.on = true;
+  progress.after = kProgressAfter;
+  progress.every = kProgressEvery;
+  progress.sameLine = false;
+  progress.write = [](const std::string& text) {
+    mexPrintf("%s", text.c_str());
+    mexEvalString("fflush(stdout);");
+  };
+  simhost::StepMonitor monitor(progress);
   try {
-    result = model.engine->run(options.steps);
+    result = model.engine->run(options.steps, {}, &monitor);
   } catch (const std::exception& e) {
     failure = {"simrun:model", e.what()};
   }
   if (!result.ok) {
-    failure = {"simrun:block", "error in block '" + model.engine->modelName() + "/" +
-                                   result.block + "' (" + result.callback + ", step " +
+    failure = {"simrun:block", "error in block '" + model.engine->modelName() + "/" + result.block +
+                                   "' (" + result.callback + ", step " +
                                    std::to_string(result.steps) + "):\n" + result.message};
+  }
+  if (!result.writeError.empty() && failure.id.empty()) {
+    failure = {"simrun:model", result.writeError};
+  }
+  if (result.interrupted) {
+    failure = {"simrun:interrupted", "interrupted at step " + std::to_string(result.steps)};
   }
   if (!options.save.empty()) {
     try {

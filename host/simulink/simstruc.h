@@ -144,6 +144,7 @@ struct SimStruct_tag {
 #define ssSetInputPortWidth(S, i, w) ((S)->inputs[(i)].width = (w), 1)
 #define ssGetInputPortWidth(S, i) ((S)->inputs[(i)].width)
 #define ssSetInputPortDirectFeedThrough(S, i, v) ((S)->inputs[(i)].directFeedThrough = (v), 1)
+#define ssGetInputPortDirectFeedThrough(S, i) ((S)->inputs[(i)].directFeedThrough)
 #define ssSetInputPortRequiredContiguous(S, i, v) ((S)->inputs[(i)].requiredContiguous = (v), 1)
 #define ssSetInputPortDataType(S, i, t) ((S)->inputs[(i)].dataType = (t), 1)
 #define ssGetInputPortRealSignal(S, i) ((const real_T*)(S)->inputs[(i)].signal)

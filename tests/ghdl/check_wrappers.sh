@@ -17,6 +17,7 @@
 #                                          names that only begin like a
 #                                          tri-state partner stay external
 #   check_wrappers.sh <options> example    the example design (board type 2)
+#   check_wrappers.sh <options> low_bounds vectors that start above bit 0
 source "$(dirname "$0")/common.sh"
 
 [ ${#ARGS[@]} -eq 1 ] || die "one group expected"
@@ -426,6 +427,23 @@ illegal() {
   redeclared 1 b1_io_and_triple "io" clk:in lclk:in lreset_l:in io:in:8 $(triple io 8)
   redeclared 2 b2_mclk_triple "mclk" clk:in lclk:in lreset_l:in $(triple mclk)
 
+  # Ports named like the types the wrapper's declarations use: every board's
+  # std_logic and std_logic_vector, the ODDR and IBUFDS types of board types
+  # 3 and 4, the DCM generics' integer and the attribute's string on 6.
+  local type_mark="a type mark must denote a type or a subtype"
+  rejected 0 b0_std_logic_vector "$type_mark" std_logic_vector clk:in lclk:in lreset_l:in \
+    la:in:24 std_logic_vector:out
+  rejected 2 b2_std_logic 'port "std_logic" is not visible here' std_logic clk:in lclk:in \
+    lreset_l:in std_logic:in
+  rejected 6 b6_integer "$type_mark" integer clk:in lreset_l:in integer:out
+  rejected 6 b6_string "$type_mark" string clk:in lreset_l:in string:out
+  rejected 3 b3_std_ulogic "$type_mark" std_ulogic clk:in lclk:in lreset_l:in la:in:24 \
+    std_ulogic:out
+  rejected 4 b4_bit "$type_mark" bit clk:in lclk:in lreset_l:in la:in:24 bit:in
+  # A vector tri-state port named like its buffers' loop index.
+  rejected 5 b5_tristate_named_i "type of prefix is not an array" i clk:in lclk:in lreset_l:in \
+    $(triple i 4)
+
   # A claimed board port keeps the board's width and mode, whatever the
   # design declares. (An input formal on an output port is VHDL-93's error;
   # VHDL-2008 lets output ports be read.)
@@ -535,8 +553,18 @@ partner_prefix() {
     data_output:out:8 +data_output +data_t -gen_data
 }
 
+# Vectors that do not start at bit 0: a tri-state port keeps its triple's
+# bounds, and its buffers loop over them, so the wrapper elaborates.
+low_bounds() {
+  legal 1 b1_tristate_low_bound clk:in lclk:in lreset_l:in x_o:out:11-4 x_i:in:11-4 \
+    x_t:out:11-4 s_o:out:7-7 s_i:in:7-7 s_t:out:7-7 +gen_x +gen_s
+  legal 0 b0_tristate_low_bound clk:in lclk:in lreset_l:in la:in:24 io_t:out:40-9 \
+    io_o:out:40-9 io_i:in:40-9 din:in:5-2 +gen_io
+}
+
 case "$group" in
   board[0-6]) "$group" ;;
+  low_bounds) low_bounds ;;
   example) example ;;
   illegal) illegal ;;
   fixed_ports) fixed_ports ;;

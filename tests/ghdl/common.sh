@@ -43,8 +43,9 @@ mkdir -p "$SCRATCH"
 
 # Writes <name>_cw.vhd in the current folder: a design entity in SysGen's
 # form with a stub architecture. Ports are given as name:mode[:width], e.g.
-# clk:in or gateway_in:in:8; a "~" in the name is written as a space. Without
-# ports the entity has no port clause.
+# clk:in or gateway_in:in:8, or name:mode:high-low for a vector that does not
+# start at bit 0 (x:out:11-4); a "~" in the name is written as a space.
+# Without ports the entity has no port clause.
 write_design() {
   local name=$1
   shift
@@ -59,7 +60,9 @@ write_design() {
       k=$((k + 1))
       IFS=: read -r pname mode width <<<"$port"
       pname=${pname//\~/ }
-      if [ -n "$width" ]; then
+      if [[ $width == *-* ]]; then
+        type="std_logic_vector(${width%-*} downto ${width#*-})"
+      elif [ -n "$width" ]; then
         type="std_logic_vector($((width - 1)) downto 0)"
       else
         type="std_logic"

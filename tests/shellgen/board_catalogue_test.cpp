@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_run.h"
+
 namespace shellgen {
 namespace {
 
@@ -516,8 +518,11 @@ TEST(CatalogueGen, RejectsMalformedBoardFiles) {
   original << in.rdbuf();
   const std::string good = original.str();
 
-  std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "catalogue_gen_test";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = testsupport::scratchFolder("catalogue_gen");
+  struct RemoveFolder {
+    std::filesystem::path dir;
+    ~RemoveFolder() { std::filesystem::remove_all(dir); }
+  } removeFolder{dir};
   std::filesystem::path board0 = dir / "board0.toml";
   std::filesystem::path target = dir / "catalogue.cpp";
 

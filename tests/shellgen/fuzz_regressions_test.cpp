@@ -54,7 +54,7 @@ TEST(FuzzRegressions, LocationImportInputs) {
     std::FILE* file = openText(text);
     ASSERT_NE(file, nullptr);
     char detail[256];
-    importLocations(file, "d_cw.xcf", detail, sizeof detail);
+    importLocations(file, "d_cw.xcf", 0, detail, sizeof detail);
     std::fclose(file);
     EXPECT_LE(locationPoolLength, kLocationPoolSize);
   }

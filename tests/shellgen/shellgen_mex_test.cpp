@@ -40,7 +40,11 @@ class ShellgenMex : public InTempDir {
 
   // Calls shellgen with MATLAB literals, e.g. "2, 'mydesign', 8.0".
   mexhost::CallResult call(const std::string& arguments) {
-    std::vector<mxArray*> args = mexhost::parseArguments(arguments);
+    return call(mexhost::parseArguments(arguments));
+  }
+
+  // Calls shellgen with arrays the caller made; they are destroyed here.
+  mexhost::CallResult call(std::vector<mxArray*> args) {
     std::vector<const mxArray*> prhs(args.begin(), args.end());
     mxArray* plhs[1];
     mexhost::CallResult result = mexhost::callMexFunction(
@@ -109,6 +113,28 @@ TEST_F(ShellgenMex, ExampleDesignRunPrintsTheRunMessagesAndWritesThreeFiles) {
   EXPECT_EQ(readFile("mydesign_top_curly.ucf"), curly);
 }
 
+TEST_F(ShellgenMex, ConstraintFileSavedByAnotherEditorGivesTheSameWrapper) {
+  copyExample();
+  ASSERT_TRUE(call("2, 'mydesign', 8.0").ok);
+  const std::string ucf = readFile("mydesign_top.ucf");
+  mexhost::takeOutput();
+  mexhost::takeWarnings();
+
+  // A Windows editor's copy: byte-order mark, CR LF line ends, and two
+  // statements joined on one line.
+  std::string saved = "\xEF\xBB\xBF";
+  for (char c : readFile("mydesign_cw.xcf")) {
+    saved += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  const std::size_t joined = saved.find(";\r\nNET \"led(2)\"");
+  ASSERT_NE(joined, std::string::npos);
+  saved.replace(joined, 3, "; ");
+  writeFile("mydesign_cw.xcf", saved);
+  ASSERT_TRUE(call("2, 'mydesign', 8.0").ok);
+  EXPECT_EQ(readFile("mydesign_top.ucf"), ucf);
+  EXPECT_EQ(mexhost::takeWarnings(), std::vector<std::string>{"External User port found: led"});
+}
+
 TEST_F(ShellgenMex, BoardTypeIsTruncatedTowardZero) {
   struct Case {
     const char* given;
@@ -160,6 +186,74 @@ TEST_F(ShellgenMex, BadArgumentsEndTheCallBeforeAnythingIsPrintedOrWritten) {
     EXPECT_EQ(mexhost::takeOutput(), "") << c.arguments;
   }
   EXPECT_TRUE(folderListing().empty());
+}
+
+TEST_F(ShellgenMex, NamesThatAreNotOneRowOfTextAreRefused) {
+  // ['mydesign';'mydesign'] as MATLAB passes it: column by column.
+  const mwSize dims[2] = {2, 8};
+  mxArray* matrix = mxCreateCharArray(2, dims);
+  auto* chars = static_cast<uint16_t*>(mxGetData(matrix));
+  for (int k = 0; k < 16; ++k) chars[k] = static_cast<unsigned char>("mydesign"[k / 2]);
+  struct Case {
+    const char* label;
+    mxArray* name;
+    const char* error;
+  } cases[] = {
+      {"char_matrix", matrix, "Entity name must be one row of characters"},
+      {"nul", mexhost::createString(std::string("myd\0esign", 9)),
+       "Entity name must not hold a NUL character"},
+  };
+  for (const Case& c : cases) {
+    const mexhost::CallResult result =
+        call(std::vector<mxArray*>{mexhost::createScalar(2), c.name});
+    EXPECT_FALSE(result.ok) << c.label;
+    EXPECT_EQ(result.error, c.error) << c.label;
+    EXPECT_EQ(mexhost::takeOutput(), "") << c.label;
+  }
+  EXPECT_TRUE(folderListing().empty());
+}
+
+TEST_F(ShellgenMex, PeriodThatShowsAsZeroIsRefusedLikeZero) {
+  const mexhost::CallResult result = call("2, 'd', 0.004");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error,
+            "Clock period 0.004 ns would be written as 0.00 ns; it must be at least 0.005 ns");
+  EXPECT_EQ(mexhost::takeOutput(), "");
+  ASSERT_TRUE(call("2, 'd', 0.005").ok);
+  EXPECT_NE(readFile("d_top.ucf").find("PERIOD \"TNM_MCLK\" 0.01 ns HIGH 50%;"), std::string::npos);
+}
+
+TEST_F(ShellgenMex, MistypedDesignIsWarnedAndTheBoardWrapperStillWritten) {
+  copyExample();
+  const std::string folder = std::filesystem::current_path().string();
+  struct Case {
+    const char* name;
+    std::string warning;
+  } cases[] = {
+      {"mydesgin", "No mydesgin_cw.vhd in " + folder +
+                       "; the wrapper has no design ports (the folder holds mydesign_cw.vhd)"},
+      {"mydesign_cw",
+       "No mydesign_cw_cw.vhd in " + folder +
+           "; the wrapper has no design ports (the folder holds mydesign_cw.vhd: give the "
+           "name without _cw, 'mydesign')"},
+      {"MyDesign", "No MyDesign_cw.vhd in " + folder +
+                       "; the wrapper has no design ports (the folder holds mydesign_cw.vhd: "
+                       "names are case-sensitive)"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(call(std::string("2, '") + c.name + "', 8.0").ok) << c.name;
+    const std::string output = mexhost::takeOutput();
+    EXPECT_NE(output.find("Warning: " + c.warning + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("VELKOR Wrapper Builder Completed\n"), std::string::npos);
+    EXPECT_EQ(mexhost::takeWarnings(), std::vector<std::string>{c.warning});
+    EXPECT_NE(readFile(std::string(c.name) + "_top.vhd").find("end mixed;\n"), std::string::npos);
+  }
+
+  writeFile("other_cw.vhd", entityText("another_cw", "    a: in std_logic;\n"));
+  ASSERT_TRUE(call("2, 'other', 8.0").ok);
+  mexhost::takeOutput();
+  EXPECT_EQ(mexhost::takeWarnings(),
+            std::vector<std::string>{"other_cw.vhd holds no entity other_cw"});
 }
 
 TEST_F(ShellgenMex, RefusedNameKeepsThePreviousOne) {

@@ -158,6 +158,28 @@ TEST_F(VhdlWriterTest, Board1SingleEntityPort) {
   EXPECT_EQ(write(1), readExpected("wrapper/board1_single_port"));
 }
 
+// A tri-state vector whose triple starts above bit 0: the buffers loop over
+// the port's own bounds.
+TEST_F(VhdlWriterTest, TristateBuffersLoopOverThePortsBounds) {
+  designPort("x_o", DirOut, 8)->low = 4;
+  designPort("x_i", DirIn, 8)->low = 4;
+  designPort("x_t", DirOut, 8)->low = 4;
+  top(record("x", DirTristate, 8, 4, "Not Set"));
+  top(record("mclk", DirIn, 0));
+
+  const std::string vhdl = write(1);
+  EXPECT_NE(vhdl.find("    x : inout std_logic_vector(11 downto 4);\n"), std::string::npos);
+  EXPECT_NE(vhdl.find("  signal x_t,x_i,x_o : std_logic_vector(11 downto 4);\n"),
+            std::string::npos);
+  EXPECT_NE(vhdl.find("  gen_x : for i in 4 to 11 generate\n"
+                      "    iobuf_x_i : IOBUF\n"
+                      "      port map(\n"
+                      "        I => x_o(i),\n"
+                      "        IO => x(i),\n"),
+            std::string::npos)
+      << vhdl;
+}
+
 // A design entity without ports: no port clause in the component, no port map.
 TEST_F(VhdlWriterTest, DesignWithoutPorts) {
   top(record("mclk", DirIn, 0));

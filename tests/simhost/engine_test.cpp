@@ -1,6 +1,7 @@
-// The engine through simrun and through its C++ API, driving the probe block:
-// callback order, wiring, errors, malformed models, sources, recorders and
-// MAT workspace files.
+// The engine through simrun and through its C++ API, driving the test blocks:
+// callback order (Simulink's sorted order, algebraic loops), wiring, errors,
+// malformed models and model paths, sources, recorders (write failures, VCD
+// vectors) and MAT workspace files.
 #include "engine.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -275,6 +277,293 @@ TEST(EngineApi, ARestartBeginsFromFreshStatesAndTwoInstancesKeepTheirOwn) {
     EXPECT_EQ(seen, (std::vector<double>{0, 0, 1, 2, 2, 4}));
   }
   mexhost::takeOutput();
+}
+
+}  // namespace
+
+namespace {
+
+std::string feedthrough(const std::string& name) {
+  return "[[block]]\nname = \"" + name + "\"\nsfunction = \"feedthrough_block\"\n";
+}
+
+// d doubles what p shows in the same step (plus one), wherever it stands in
+// the file: p's count at step k is k, so d shows 2k + 1.
+TEST_F(Simrun, ADirectFeedthroughBlockReadsItsDriverOfTheSameStepWhereverItIsListed) {
+  const std::string tail = "[[record]]\ncsv = \"t.csv\"\nsignals = [\"p.0\", \"d.0\"]\n";
+  const std::string wires = "steps = 3\nwires = [\"p.0 -> d.0\"]\n";
+  const std::string expected = "step,p.0,d.0\n0,0,1\n1,1,3\n2,2,5\n";
+  for (const bool driverFirst : {true, false}) {
+    write("m.toml", wires +
+                        (driverFirst ? probe("p", "P") + feedthrough("d")
+                                     : feedthrough("d") + probe("p", "P")) +
+                        tail);
+    const RunOutput r = simrun("m.toml");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir_ / "t.csv"), expected) << (driverFirst ? "driver first" : "driver last");
+  }
+}
+
+TEST_F(Simrun, BlocksWithoutDirectFeedthroughKeepModelOrderAroundASortedOne) {
+  // d waits for q; a and q keep their order, d follows q.
+  write("m.toml", "steps = 1\nwires = [\"q.0 -> d.0\"]\n" + feedthrough("d") + probe("a", "A") +
+                      probe("q", "Q"));
+  const RunOutput r = simrun("m.toml");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "A: mdlStart\nQ: mdlStart\nA: mdlInitializeConditions\nQ: mdlInitializeConditions\n"
+            "A: mdlOutputs 0\nQ: mdlOutputs 0\nA: mdlUpdate 0\nQ: mdlUpdate 0\n"
+            "A: mdlTerminate\nQ: mdlTerminate\n");
+}
+
+struct Loop {
+  const char* name;
+  const char* wires;
+  const char* err;
+};
+
+class AlgebraicLoops : public Simrun, public ::testing::WithParamInterface<Loop> {};
+
+TEST_P(AlgebraicLoops, AreRefusedAtCompileNamingTheBlocks) {
+  write("m.toml", std::string("steps = 1\nwires = [") + GetParam().wires + "]\n" +
+                      feedthrough("x") + feedthrough("y") + probe("p", "P"));
+  const RunOutput r = simrun("m.toml");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, AlgebraicLoops,
+    ::testing::Values(
+        Loop{"two_blocks", "\"x.0 -> y.0\", \"y.0 -> x.0\"",
+             "simrun: m.toml:3: algebraic loop through direct-feedthrough inputs: x -> y -> x\n"},
+        Loop{"itself", "\"y.0 -> y.0\"",
+             "simrun: m.toml:6: algebraic loop through direct-feedthrough inputs: y -> y\n"}),
+    [](const ::testing::TestParamInfo<Loop>& info) { return info.param.name; });
+
+TEST_F(Simrun, ALoopThroughABlockWithoutDirectFeedthroughRuns) {
+  write("m.toml", "steps = 2\nwires = [\"x.0 -> p.0\", \"p.0 -> x.0\"]\n" + feedthrough("x") +
+                      probe("p", "P") + "[[record]]\ncsv = \"t.csv\"\nsignals = [\"x.0\"]\n");
+  const RunOutput r = simrun("m.toml");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // p counts 1 + x per update; x = 2 p + 1.
+  EXPECT_EQ(readFile(dir_ / "t.csv"), "step,x.0\n0,1\n1,5\n");
+}
+
+struct BadPath {
+  const char* name;
+  const char* arg;
+  const char* err;
+};
+
+class ModelPaths : public Simrun, public ::testing::WithParamInterface<BadPath> {};
+
+TEST_P(ModelPaths, ThatAreNoReadableFileAreUsageErrors) {
+  fs::create_directory(dir_ / "models");
+  const RunOutput r = simrun(GetParam().arg);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string(GetParam().err) + "Try 'simrun --help'.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, ModelPaths,
+    ::testing::Values(
+        BadPath{"folder", "models", "simrun: models: is a folder, not a model file\n"},
+        BadPath{"current_folder", ".", "simrun: .: is a folder, not a model file\n"},
+        BadPath{"missing", "nosuch.toml", "simrun: nosuch.toml: No such file or directory\n"},
+        BadPath{"device", "/dev/null", "simrun: /dev/null: not a regular file\n"}),
+    [](const ::testing::TestParamInfo<BadPath>& info) { return info.param.name; });
+
+struct FullDisk {
+  const char* name;
+  const char* prefix;  // shell words before simrun
+  const char* file;    // the recorder's file
+  const char* reason;
+};
+
+class RecorderFailures : public Simrun, public ::testing::WithParamInterface<FullDisk> {};
+
+// The table drives 3000 rows of long numbers, enough to pass stdio's buffer.
+TEST_P(RecorderFailures, EndTheRunWithTheFileAndTheReasonAndExitTwo) {
+  std::string rows;
+  for (int i = 0; i < 3000; ++i) rows += std::to_string(0.1 + i) + "\n";
+  write("in.csv", rows);
+  for (const char* kind : {"csv", "vcd"}) {
+    write("m.toml",
+          std::string("steps = 3000\n") +
+              "[[block]]\nname = \"s\"\nsfunction = \"sleepy_block\"\n"
+              "params = [0, 0, \"\"]\n[[source]]\nname = \"t\"\ntable = \"in.csv\"\n[[record]]\n" +
+              kind + " = \"" + GetParam().file + "\"\nsignals = [\"t.0\"]\n");
+    const RunOutput r =
+        testsupport::runIn(dir_, std::string(GetParam().prefix) + " '" SIMRUN "' -p '" PROBE_DIR
+                                                                  "' --save out.mat m.toml");
+    EXPECT_EQ(r.status, 2) << kind;
+    const std::string file = std::string(GetParam().file);
+    EXPECT_EQ(r.err, "simrun: error writing " + file + ": " + GetParam().reason + "\n") << kind;
+    EXPECT_EQ(r.out, "sleepy: mdlStart\nsleepy: mdlTerminate\n") << kind;
+    // The run ended soon after the failure; the block terminated before the save.
+    mat_t* mat = Mat_Open((dir_ / "out.mat").c_str(), MAT_ACC_RDONLY);
+    ASSERT_NE(mat, nullptr) << kind;
+    matvar_t* updates = Mat_VarRead(mat, "updates");
+    ASSERT_NE(updates, nullptr) << kind;
+    EXPECT_LT(static_cast<double*>(updates->data)[0], 3000) << kind;
+    Mat_VarFree(updates);
+    Mat_Close(mat);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, RecorderFailures,
+    ::testing::Values(FullDisk{"full_disk", "", "/dev/full", "No space left on device"},
+                      FullDisk{"file_size_limit", "ulimit -f 8; trap '' XFSZ;", "trace.out",
+                               "File too large"}),
+    [](const ::testing::TestParamInfo<FullDisk>& info) { return info.param.name; });
+
+TEST_F(Simrun, ARecorderFileThatCannotBeCreatedStopsTheRunBeforeAnyBlockStarts) {
+  write("m.toml", "steps = 3\n" + probe("a", "A") +
+                      "[[record]]\ncsv = \"nosuch/t.csv\"\nsignals = [\"a.0\"]\n");
+  const RunOutput r = simrun("m.toml");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "simrun: cannot create nosuch/t.csv: No such file or directory\n");
+}
+
+// A small VCD reader: the scopes, the variables and every value change
+// (vectors as decimal numbers, "x" for unknown; reals as "r<value>").
+struct Vcd {
+  struct Var {
+    std::string scope, type, name;
+    int size = 0;
+  };
+  std::map<std::string, Var> vars;                        // by identifier code
+  std::vector<std::string> scopes;                        // as opened, nested with '/'
+  std::vector<std::string> order;                         // "scope/name" in declaration order
+  std::map<long, std::map<std::string, std::string>> at;  // time -> code -> value
+
+  explicit Vcd(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> open;
+    std::string word;
+    long time = -1;
+    auto path = [&] {
+      std::string p;
+      for (const std::string& s : open) p += (p.empty() ? "" : "/") + s;
+      return p;
+    };
+    while (in >> word) {
+      if (word == "$scope") {
+        std::string kind, name, end;
+        in >> kind >> name >> end;
+        open.push_back(name);
+        scopes.push_back(path());
+      } else if (word == "$upscope") {
+        in >> word;
+        open.pop_back();
+      } else if (word == "$var") {
+        Var v;
+        std::string code, rest;
+        in >> v.type >> v.size >> code >> v.name;
+        while (in >> rest && rest != "$end") {
+        }
+        v.scope = path();
+        vars[code] = v;
+        order.push_back(v.scope + "/" + v.name);
+      } else if (word == "$dumpvars" || word == "$end") {
+      } else if (word[0] == '$') {
+        while (in >> word && word != "$end") {
+        }
+      } else if (word[0] == '#') {
+        time = std::stol(word.substr(1));
+      } else if (word[0] == 'b' || word[0] == 'r') {
+        std::string code;
+        in >> code;
+        at[time][code] = word == "bx"     ? "x"
+                         : word[0] == 'r' ? word
+                                          : std::to_string(std::stoull(word.substr(1), nullptr, 2));
+      } else {
+        at[time][word.substr(1)] = word.substr(0, 1);
+      }
+    }
+  }
+
+  std::string code(const std::string& scopedName) const {
+    for (const auto& [c, v] : vars) {
+      if (v.scope + "/" + v.name == scopedName) return c;
+    }
+    return "?";
+  }
+};
+
+TEST_F(Simrun, VectorSignalsAreWiresInTheVcdAndStayRealsInTheCsv) {
+  // Columns: a 32-bit bus, a 1-bit flag, an 8-bit byte; then a real.
+  write("in.csv",
+        "5,0,255,1.5\n"
+        "4294967295.7,1,256,2.5\n"
+        "-1,0.9,-3.2,2.5\n"
+        "nan,inf,-inf,2.5\n"
+        "1e30,-1,511,2.5\n"
+        "3,2,7,2.5\n");
+  write("m.toml", "steps = 6\n" + probe("a", "A") +
+                      "[[source]]\nname = \"t\"\ntable = \"in.csv\"\n"
+                      "[[record]]\ncsv = \"t.csv\"\nvcd = \"t.vcd\"\n"
+                      "signals = [\"t.0:32\", \"a.0\", \"t.1:1\", \"t.2:8\", \"t.3\"]\n");
+  const RunOutput r = simrun("m.toml");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(dir_ / "t.csv"),
+            "step,t.0,a.0,t.1,t.2,t.3\n0,5,0,0,255,1.5\n1,4294967295.7,1,1,256,2.5\n"
+            "2,-1,2,0.9,-3.2,2.5\n3,nan,3,inf,-inf,2.5\n4,1e+30,4,-1,511,2.5\n5,3,5,2,7,2.5\n");
+  const Vcd vcd(readFile(dir_ / "t.vcd"));
+  // t's signals in one scope although a.0 stands between them.
+  EXPECT_EQ(vcd.scopes, (std::vector<std::string>{"m", "m/t", "m/a"}));
+  EXPECT_EQ(vcd.order,
+            (std::vector<std::string>{"m/t/out0", "m/t/out1", "m/t/out2", "m/t/out3", "m/a/out0"}));
+  std::map<std::string, std::pair<std::string, int>> types;
+  for (const auto& [code, v] : vcd.vars) types[v.scope + "/" + v.name] = {v.type, v.size};
+  EXPECT_EQ(types["m/t/out0"], std::make_pair(std::string("wire"), 32));
+  EXPECT_EQ(types["m/t/out1"], std::make_pair(std::string("wire"), 1));
+  EXPECT_EQ(types["m/t/out2"], std::make_pair(std::string("wire"), 8));
+  EXPECT_EQ(types["m/t/out3"], std::make_pair(std::string("real"), 64));
+  const std::string bus = vcd.code("m/t/out0"), flag = vcd.code("m/t/out1"),
+                    byte = vcd.code("m/t/out2"), real = vcd.code("m/t/out3");
+  auto at = vcd.at;
+  // 4294967295.7 -> 4294967295; -1 -> 2^32 - 1 (no change); NaN -> x;
+  // 1e30 mod 2^32 = 0 (1e30 is a multiple of 2^32); 0.9 -> 0; inf -> x;
+  // -1 -> 1 in one bit; 2 -> 0; 256 -> 0 in 8 bits, -3.2 -> 253, 511 -> 255.
+  EXPECT_EQ(at[0][bus], "5");
+  EXPECT_EQ(at[0][flag], "0");
+  EXPECT_EQ(at[0][byte], "255");
+  EXPECT_EQ(at[0][real], "r1.5");
+  EXPECT_EQ(at[1][bus], "4294967295");
+  EXPECT_EQ(at[1][flag], "1");
+  EXPECT_EQ(at[1][byte], "0");
+  EXPECT_EQ(at[1][real], "r2.5");
+  EXPECT_EQ(at[2].count(bus), 0u);
+  EXPECT_EQ(at[2][flag], "0");
+  EXPECT_EQ(at[2][byte], "253");
+  EXPECT_EQ(at[2].count(real), 0u);
+  EXPECT_EQ(at[3][bus], "x");
+  EXPECT_EQ(at[3][flag], "x");
+  EXPECT_EQ(at[3][byte], "x");
+  EXPECT_EQ(at[4][bus], "0");
+  EXPECT_EQ(at[4][flag], "1");
+  EXPECT_EQ(at[4][byte], "255");
+  EXPECT_EQ(at[5][bus], "3");
+  EXPECT_EQ(at[5][flag], "0");
+  EXPECT_EQ(at[5][byte], "7");
+}
+
+TEST_F(Simrun, SignalWidthsOutsideOneTo64AreRefused) {
+  for (const char* width : {"0", "65", "", "x"}) {
+    write("m.toml", std::string("steps = 1\n[[source]]\nname = \"t\"\nconstant = [1]\n"
+                                "[[record]]\nvcd = \"t.vcd\"\nsignals = [\"t.0:") +
+                        width + "\"]\n");
+    const RunOutput r = simrun("m.toml");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("simrun: m.toml:7: 't.0:") + width +
+                         "': a signal's width is written block.port:N, N from 1 to 64\n");
+  }
 }
 
 }  // namespace
