@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "../platform/interrupt.h"
 #include "../platform/path_names.h"
 #include "host_services.h"
 #include "mat_workspace.h"
@@ -37,11 +38,7 @@ namespace host {
 void catchInterrupts(std::atomic<long>* look) {
   static_assert(std::atomic<long>::is_always_lock_free, "stored from a signal handler");
   gLook = look;
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
+  platform::catchFirstInterrupt(onInterrupt);
 }
 
 bool takeInterrupt() {
