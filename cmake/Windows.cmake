@@ -7,7 +7,8 @@
 #   its eight functions, the name the vendor's DLL has.
 # - The linker options ELF needs (version scripts, -z nodelete, new-style
 #   runpaths) are dropped: a block finds the DLLs beside it through
-#   LoadLibraryEx (host/platform/dynamic_library.h).
+#   LoadLibraryEx (host/platform/dynamic_library.h), and velkor.dll pins
+#   itself (host/velkorsim/keep_loaded.cpp).
 # - libmexhost.dll exports its own symbols (the mx/mex API and the C++ API of
 #   the hosts), not those of the compiler runtime linked into it.
 # - toml++ is used header-only; libmatio has no MinGW build in Debian.
@@ -98,6 +99,8 @@ function(_velkor_windows_adapt_targets)
   if(TARGET velkor)
     set_target_properties(velkor PROPERTIES PREFIX "" LINK_DEPENDS ${VELKOR_WINDOWS_DRIVER_EXPORTS})
     target_link_options(velkor PRIVATE ${VELKOR_WINDOWS_DRIVER_EXPORTS})
+    # In place of -z nodelete.
+    target_sources(velkor PRIVATE ${PROJECT_SOURCE_DIR}/host/velkorsim/keep_loaded.cpp)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _velkor_windows_adapt_targets)

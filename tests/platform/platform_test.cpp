@@ -122,6 +122,21 @@ TEST_F(DynamicLibrary, FindsTheLibraryBesideItInAnotherFolder) {
   platform::closeLibrary(library);
 }
 
+TEST(KeptLibrary, KeepsItsStateAfterItsLastClose) {
+  const std::string path = (fs::path(PLATFORM_FIXTURE_DIR) / KEPT_FILE).string();
+  int seen = 0;
+  for (int round = 1; round <= 2; ++round) {
+    std::string why;
+    void* library = platform::openLibrary(path, why);
+    ASSERT_NE(library, nullptr) << why;
+    auto count = reinterpret_cast<int (*)()>(platform::librarySymbol(library, "keptCount"));
+    ASSERT_NE(count, nullptr);
+    seen = count();
+    platform::closeLibrary(library);
+  }
+  EXPECT_EQ(seen, 2);
+}
+
 TEST_F(DynamicLibrary, ThatIsMissingIsRefusedWithAReason) {
   std::string why;
   EXPECT_EQ(platform::openLibrary(path("none" PLATFORM_MEX_SUFFIX), why), nullptr);
