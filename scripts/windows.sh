@@ -122,6 +122,19 @@ for run in 1 2; do
   same_output
 done
 [[ $(ls win | wc -l) == 6 ]] || fail "shellgen left other files: $(ls win | tr '\n' ' ')"
+# A full disk (a file size limit, its signal ignored as a full disk sends
+# none): the run fails with an error and the files of the last run stay.
+(
+  cd win
+  trap '' XFSZ
+  ulimit -f 8
+  WINEPATH=$mexhost_path wine "$windows/host/mexhost/mexrun.exe" -p "$windows/shellgen" "$call" >full.txt 2>&1
+) && fail "shellgen on a full disk succeeded"
+grep -q '^Error writing mydesign_top.vhd: ' <(tr -d '\r' <win/full.txt) ||
+  fail "shellgen on a full disk: $(tr -d '\r' <win/full.txt | tail -n 2)"
+same mydesign_top.vhd mydesign_top.ucf mydesign_top_curly.ucf
+rm win/full.txt
+[[ $(ls win | wc -l) == 6 ]] || fail "shellgen on a full disk left other files: $(ls win | tr '\n' ' ')"
 # A path with backslashes names the MEX file, and the function after the last one.
 (cd win && WINEPATH=$mexhost_path wine "$windows/host/mexhost/mexrun.exe" \
   "$(winepath -w "$windows/shellgen/shellgen.mexw64")" 9 >error.txt 2>&1) && fail "shellgen(9) succeeded"
