@@ -101,6 +101,9 @@ function(_velkor_windows_adapt_targets)
     target_link_options(velkor PRIVATE ${VELKOR_WINDOWS_DRIVER_EXPORTS})
     # In place of -z nodelete.
     target_sources(velkor PRIVATE ${PROJECT_SOURCE_DIR}/host/velkorsim/keep_loaded.cpp)
+    # Installed beside the blocks as well: a block's DLLs are looked for in
+    # its own folder, not in the program's (bin/) then.
+    install(TARGETS velkor RUNTIME DESTINATION ${VELKOR_INSTALL_KITDIR}/mex)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _velkor_windows_adapt_targets)

@@ -142,12 +142,19 @@ grep -q '^Error using shellgen' <(tr -d '\r' <win/error.txt) ||
   fail "a backslash path: $(tr -d '\r' <win/error.txt | head -n 2)"
 timed
 
-# simulate NAME FILES...: runs simrun on model.toml in both folders.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# simulate NAME FILES...: runs simrun on model.toml in both folders, and
+# shows what the Wine run cost against the Linux one.
 simulate() {
+  local t0 t1 t2
+  t0=$(now_ms)
   (cd lin && "$linux/host/simhost/simrun" "$@" model.toml >output.txt 2>&1) ||
     fail "$example on Linux: $(tail -n 3 lin/output.txt)"
+  t1=$(now_ms)
   (cd win && WINEPATH=${winepath_run:-$mexhost_path} wine "$windows/host/simhost/simrun.exe" "$@" model.toml \
     >output.txt 2>&1) || fail "$example under Wine: $(tr -d '\r' <win/output.txt | tail -n 3)"
+  t2=$(now_ms)
+  echo "windows.sh: $example: Linux $((t1 - t0)) ms, Wine $((t2 - t1)) ms ($(awk -v w=$((t2 - t1)) -v l=$((t1 - t0)) 'BEGIN { printf "%.1f", w / (l > 0 ? l : 1) }')x)"
   same_output
 }
 
@@ -172,6 +179,18 @@ prepare cosim-block-folder "$root"/examples/cosim/*
 mkdir -p "$scratch/blocks/boardlink"
 cp "$windows/boardlink/boardlink.mexw64" "$windows/host/velkorsim/velkor.dll" "$scratch/blocks/boardlink"
 simulate -p "$scratch/blocks/boardlink"
+same trace.csv cosim_out.mat velkor_calls.log
+timed
+
+# The installed kit, with nothing on PATH: simrun.exe finds the kit's blocks
+# from its own folder, and boardlink the velkor.dll beside it.
+cmake --install "$windows" --prefix "$scratch/installed" >/dev/null
+prepare cosim-installed "$root"/examples/cosim/*
+(cd lin && "$linux/host/simhost/simrun" model.toml >output.txt 2>&1) ||
+  fail "$example on Linux: $(tail -n 3 lin/output.txt)"
+(cd win && WINEPATH= wine "$scratch/installed/bin/simrun.exe" model.toml >output.txt 2>&1) ||
+  fail "$example under Wine: $(tr -d '\r' <win/output.txt | tail -n 3)"
+same_output
 same trace.csv cosim_out.mat velkor_calls.log
 unset VELKOR_SIM_CONFIG
 timed
