@@ -39,8 +39,8 @@ bool openOutput(OutputFile& output, const char* path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::snprintf(output.temporaryPath, sizeof output.temporaryPath, "%s.%ld-%d.tmp", path,
                   static_cast<long>(getpid()), attempt);
-    const int fd = open(output.temporaryPath, O_WRONLY | O_CREAT | O_EXCL | platform::kOpenPrivate,
-                        0666);
+    const int fd =
+        open(output.temporaryPath, O_WRONLY | O_CREAT | O_EXCL | platform::kOpenPrivate, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       output.error = errno;

@@ -22,13 +22,16 @@ const char kUsage[] =
     "\n"
     "  CALL    a MATLAB call such as \"shellgen(2, 'mydesign', 8.0)\", or just NAME\n"
     "  ARG     one MATLAB literal per argument: 2  -0.5  1e-3  'text'  [8 16]  []  ''\n"
-    "  -p DIR  look for NAME" PLATFORM_MEX_SUFFIX " in DIR; repeatable, searched in order before ./\n"
+    "  -p DIR  look for NAME" PLATFORM_MEX_SUFFIX
+    " in DIR; repeatable, searched in order before ./\n"
     "  --help  show this text\n"
     "\n"
 #ifdef _WIN32
-    "A NAME containing '/' or '\\' or ending in " PLATFORM_MEX_SUFFIX " is the path of the MEX file.\n"
+    "A NAME containing '/' or '\\' or ending in " PLATFORM_MEX_SUFFIX
+    " is the path of the MEX file.\n"
 #else
-    "A NAME containing '/' or ending in " PLATFORM_MEX_SUFFIX " is the path of the MEX file.\n"
+    "A NAME containing '/' or ending in " PLATFORM_MEX_SUFFIX
+    " is the path of the MEX file.\n"
 #endif
     "Exit status: 0 on success, 1 if the function raised an error, 2 for usage\n"
     "errors, MEX files that cannot be found or loaded, and output that cannot be\n"

@@ -21,9 +21,8 @@ namespace platform {
 inline bool keepLoaded(const void* address) {
 #ifdef _WIN32
   HMODULE module = nullptr;
-  return GetModuleHandleExW(
-             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-             reinterpret_cast<LPCWSTR>(address), &module) != 0;
+  return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                            reinterpret_cast<LPCWSTR>(address), &module) != 0;
 #else
   (void)address;
   return true;

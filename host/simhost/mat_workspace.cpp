@@ -1,8 +1,6 @@
 // MAT file load and save with libmatio.
 #include "mat_workspace.h"
 
-#include "../platform/replace_file.h"
-
 #include <matio.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "../platform/replace_file.h"
 #include "mex.h"
 #include "mexhost.h"
 

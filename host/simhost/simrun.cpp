@@ -29,7 +29,8 @@ const char kUsage[] =
     "Runs the model: loads the MAT files into the base workspace, starts every block,\n"
     "runs the steps and terminates, then saves the base workspace.\n"
     "\n"
-    "  -p DIR          look for S-functions (NAME" PLATFORM_MEX_SUFFIX ") in DIR; repeatable, searched in\n"
+    "  -p DIR          look for S-functions (NAME" PLATFORM_MEX_SUFFIX
+    ") in DIR; repeatable, searched in\n"
     "                  order before the model's folder, ./ and the kit's own blocks\n"
     "  --load FILE     load a MAT file before the model's own 'load' files; repeatable\n"
     "  --save FILE     save the base workspace to FILE after the run (instead of the\n"

@@ -124,8 +124,8 @@ CardDesign loadLibraryDesign(const CardConfig& card) {
     d.bus = std::make_unique<LibraryBusDesign>(api, design);
     return d;
   }
-  auto entry = reinterpret_cast<VelkorsimDesignEntry>(
-      platform::librarySymbol(lib, VELKORSIM_DESIGN_ENTRY));
+  auto entry =
+      reinterpret_cast<VelkorsimDesignEntry>(platform::librarySymbol(lib, VELKORSIM_DESIGN_ENTRY));
   if (!entry) throw ConfigError(where + "does not export " VELKORSIM_DESIGN_ENTRY);
   const VelkorsimDesignApi* api = entry();
   if (!api || api->abi != VELKORSIM_DESIGN_ABI || !api->create || !api->destroy || !api->reset ||

@@ -114,8 +114,7 @@ TEST_F(DynamicLibrary, FindsTheLibraryBesideItInAnotherFolder) {
   std::string why;
   void* library = platform::openLibrary((folder / BESIDE_USER_FILE).string(), why);
   ASSERT_NE(library, nullptr) << why;
-  auto answer =
-      reinterpret_cast<int (*)()>(platform::librarySymbol(library, "besideUserAnswer"));
+  auto answer = reinterpret_cast<int (*)()>(platform::librarySymbol(library, "besideUserAnswer"));
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer(), 43);
   EXPECT_EQ(platform::librarySymbol(library, "noSuchSymbol"), nullptr);
@@ -174,16 +173,16 @@ TEST_P(PathNames, SplitAtTheSystemsSeparators) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PathNames,
-    ::testing::Values(
-        PathCase{"bare", "shellgen.mexw64", "shellgen.mexw64", false},
-        PathCase{"slash", "blocks/sramsim.mexa64", "sramsim.mexa64", true},
-        PathCase{"dot_slash", "./busmodel32", "busmodel32", true},
-        PathCase{"trailing_slash", "blocks/", "", true},
-        PathCase{"backslash", "C:\\kit\\blocks\\boardlink.mexw64",
-                 kBackslashSeparates ? "boardlink.mexw64" : "C:\\kit\\blocks\\boardlink.mexw64",
-                 kBackslashSeparates},
-        PathCase{"mixed", "C:\\kit/blocks\\boardlink",
-                 kBackslashSeparates ? "boardlink" : "blocks\\boardlink", true}),
+    ::testing::Values(PathCase{"bare", "shellgen.mexw64", "shellgen.mexw64", false},
+                      PathCase{"slash", "blocks/sramsim.mexa64", "sramsim.mexa64", true},
+                      PathCase{"dot_slash", "./busmodel32", "busmodel32", true},
+                      PathCase{"trailing_slash", "blocks/", "", true},
+                      PathCase{"backslash", "C:\\kit\\blocks\\boardlink.mexw64",
+                               kBackslashSeparates ? "boardlink.mexw64"
+                                                   : "C:\\kit\\blocks\\boardlink.mexw64",
+                               kBackslashSeparates},
+                      PathCase{"mixed", "C:\\kit/blocks\\boardlink",
+                               kBackslashSeparates ? "boardlink" : "blocks\\boardlink", true}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.label); });
 
 TEST(PathNames, JoinWithOneSeparator) {
