@@ -168,6 +168,30 @@ simulate
 same trace.csv trace.vcd sram_out.mat
 timed
 
+# Ctrl-C once the run is under way: exit status 130, the step it stopped at,
+# and whole trace lines, the same as Linux's for the steps both ran.
+prepare sram-interrupted "$root"/examples/sram/*
+sed -i '/^save = /d' lin/model.toml win/model.toml
+(cd lin && "$linux/host/simhost/simrun" --steps 2000 model.toml >output.txt 2>&1) ||
+  fail "$example on Linux: $(tail -n 3 lin/output.txt)"
+(cd win && exec env WINEPATH=$mexhost_path wine "$windows/host/simhost/simrun.exe" --steps 1000000000 \
+  model.toml >output.txt 2>&1) &
+run=$!
+for _ in $(seq 600); do
+  [[ $(wc -l <win/trace.csv 2>/dev/null || echo 0) -gt 2000 ]] && break
+  sleep 0.1
+done
+kill -INT "$run" 2>/dev/null || true
+status=0
+wait "$run" || status=$?
+[[ $status == 130 ]] || fail "$example: exit status $status, not 130"
+grep -q '^simrun: interrupted at step [0-9]*$' <(tr -d '\r' <win/output.txt) ||
+  fail "$example: $(tr -d '\r' <win/output.txt | tail -n 2)"
+[[ $(tail -c 1 win/trace.csv | od -An -c | tr -d ' ') == '\n' ]] || fail "$example: the trace ends mid-line"
+cmp -s <(head -n 2001 win/trace.csv) <(head -n 2001 lin/trace.csv) ||
+  fail "$example: the trace's first 2000 steps differ from Linux's"
+timed
+
 export VELKOR_SIM_CONFIG=card.toml
 prepare cosim "$root"/examples/cosim/*
 winepath_run="$mexhost_path;Z:$windows/host/velkorsim" simulate
