@@ -28,6 +28,8 @@ if(VELKOR_MATLAB_ROOT)
   # MATLAB's own version source, which matlab_add_mex compiles into every MEX
   # file, is not held to the kit's warning flags.
   set(VELKOR_MATLAB_VERSION_SOURCE ${Matlab_ROOT_DIR}/extern/version/c_mexapi_version.c)
+  # All MATLAB builds: cmake --build <tree> --target matlab_mex
+  add_custom_target(matlab_mex)
 endif()
 
 function(add_matlab_mex name)
@@ -46,6 +48,7 @@ function(add_matlab_mex name)
   matlab_add_mex(NAME ${target} MODULE SRC ${ARG_SOURCES} OUTPUT_NAME ${name}
                  LINK_TO ${ARG_LINKS} R2017b)
   set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VELKOR_MATLAB_OUTPUT_DIR})
+  add_dependencies(matlab_mex ${target})
   if(EXISTS ${VELKOR_MATLAB_VERSION_SOURCE})
     set_source_files_properties(${VELKOR_MATLAB_VERSION_SOURCE} PROPERTIES COMPILE_OPTIONS -w)
   endif()
