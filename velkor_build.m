@@ -41,7 +41,8 @@ function velkor_build(varargin)
   end
   outdir = absolutePath(outdir);
 
-  % mex leaves its object files in the current folder: a scratch folder.
+  % catalogue_gen and the tables it writes live in a scratch folder, which
+  % is also the current folder while mex runs.
   scratch = tempname();
   mkdir(scratch);
   here = pwd();

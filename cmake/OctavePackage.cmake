@@ -106,7 +106,7 @@ function(velkor_octave_package)
               host/velkor host/velkorsim)
   set(source_copies)
   foreach(folder IN LISTS folders)
-    file(GLOB found LIST_DIRECTORIES false RELATIVE ${PROJECT_SOURCE_DIR}
+    file(GLOB found LIST_DIRECTORIES false CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
          ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.c
          ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.map)
     foreach(file IN LISTS found)
