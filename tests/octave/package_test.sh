@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Octave package: pkg install into a scratch prefix (with a HOME of its
 # own, so the user's package list is untouched), pkg load, shellgen and an
-# example simulation from the installed examples against the project's
-# runners, help, then pkg uninstall.
+# example simulations (one on the simulated card) from the installed examples
+# against the project's runners, help, then pkg uninstall.
 #   package_test.sh OCTAVE_CLI PACKAGE MEXRUN MEX_DIR SIMRUN
 set -euo pipefail
 octave=$1
@@ -37,6 +37,13 @@ cd('localbus32');
 simrun('model.toml');
 example = load('dma_src.mat');
 assert(dst, example.src(:)');
+% boardlink on the package's simulated driver, found beside the block.
+cd('$tmp/work');
+copyfile(fullfile(kit, 'examples', 'cosim'), 'cosim');
+cd('cosim');
+setenv('VELKOR_SIM_CONFIG', 'card.toml');
+simrun('model.toml');
+assert(class(velkor_handle0), 'uint32');
 cd('$tmp/work');
 
 assert(!isempty(strfind(evalc('help shellgen'), 'Unsupported board type')));
