@@ -4,10 +4,10 @@
  * call it; it is here so that the MEX files link as they would for MATLAB. */
 #define VELKOR_STANDIN_API_VERSION 0x09010000u
 
-__attribute__((visibility("default"))) void mexfilerequiredapiversion(unsigned int *builtByRelease,
-                                                                      unsigned int *targetApi);
+__attribute__((visibility("default"))) void mexfilerequiredapiversion(unsigned int* builtByRelease,
+                                                                      unsigned int* targetApi);
 
-void mexfilerequiredapiversion(unsigned int *builtByRelease, unsigned int *targetApi) {
+void mexfilerequiredapiversion(unsigned int* builtByRelease, unsigned int* targetApi) {
   *builtByRelease = VELKOR_STANDIN_API_VERSION;
   *targetApi = VELKOR_STANDIN_API_VERSION;
 }
