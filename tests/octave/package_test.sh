@@ -59,6 +59,16 @@ EOF
 }
 
 failures=0
+# Without the toml++ headers, make stops at once and says what to install.
+mkdir unpacked
+tar xzf "$package" -C unpacked
+if make -s -C unpacked/*/src toml-headers CXX="c++ -nostdinc++ -nostdinc" >/dev/null 2>make.txt; then
+  echo "FAIL: the package builds without the toml++ headers"
+  failures=$((failures + 1))
+elif ! grep -qx "velkor: the toml++ headers are missing (Debian: apt-get install libtomlplusplus-dev); simrun and the simulated driver read TOML files" make.txt; then
+  echo "FAIL: missing toml++ headers: $(cat make.txt)"
+  failures=$((failures + 1))
+fi
 mkdir runner-mydesign runner-localbus32
 cp "$tmp"/work/mydesign/mydesign_cw.* runner-mydesign/
 (cd runner-mydesign && "$mexrun" -p "$mex_dir" "shellgen(2, 'mydesign', 8.0)" >/dev/null)
