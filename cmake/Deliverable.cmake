@@ -14,7 +14,8 @@
 # its sources; other libraries (velkor) are linked as they are. EXAMPLE marks
 # an example design. The names go to the global properties
 # VELKOR_DELIVERABLES and VELKOR_EXAMPLE_DESIGNS, and each target carries
-# VELKOR_SOURCES, VELKOR_DEFINES and VELKOR_LINKS for the package rules.
+# VELKOR_SOURCES (with those of its static libraries), VELKOR_DEFINES,
+# VELKOR_LINKS and VELKOR_LINK_OPTIONS for the package rules.
 function(add_deliverable name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "MEX;SFUNCTION;EXAMPLE" ""
                         "SOURCES;DEFINES;LINKS;LINK_OPTIONS")
@@ -65,6 +66,7 @@ function(add_deliverable name)
     VELKOR_SOURCES "${all_sources}"
     VELKOR_DEFINES "${ARG_DEFINES}"
     VELKOR_LINKS "${ARG_LINKS}"
+    VELKOR_LINK_OPTIONS "${ARG_LINK_OPTIONS}"
     VELKOR_SFUNCTION "${ARG_SFUNCTION}")
   if(ARG_EXAMPLE)
     set_property(GLOBAL APPEND PROPERTY VELKOR_EXAMPLE_DESIGNS ${name})
