@@ -40,6 +40,14 @@ if ! { "$cmake" -S "$source" -B "$tree" -DCMAKE_BUILD_TYPE="$type" -DCMAKE_C_COM
 fi
 grep -q "MATLAB MEX builds: $root (23.2)" "$log" || fail "FindMatlab did not take the stand-in's version: $(grep MATLAB "$log")"
 matlab=$tree/matlab
+# The MATLAB builds see the root's mex.h and simstruc.h, never the kit's own
+# include folders for them.
+if grep -F '_matlab.dir' "$tree/compile_commands.json" |
+    grep -E -- "-I$source/host/(mex|mexhost|simulink)[ \"]"; then
+  fail "a MATLAB build compiles with the kit's own host headers"
+fi
+grep -F 'boardlink_matlab.dir' "$tree/compile_commands.json" | grep -qF -- "-I$root/simulink/include" ||
+  fail "boardlink's MATLAB build does not see the root's simulink/include"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
