@@ -32,6 +32,12 @@ function velkor_build(varargin)
     host = 'matlab';
   end
   options = readOptions(varargin, fullfile(kit, 'build', ['mex-' host]));
+  if ~isempty(options.velkor)
+    options.velkor = absolutePath(options.velkor);
+    if ~exist(fullfile(options.velkor, 'libvelkor.so'), 'file')
+      error('velkor_build:velkor', 'velkor_build: %s holds no libvelkor.so', options.velkor);
+    end
+  end
   outdir = options.outdir;
   if ~exist(outdir, 'dir')
     [ok, message] = mkdir(outdir);

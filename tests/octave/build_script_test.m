@@ -1,5 +1,5 @@
-% velkor_build in Octave: a misspelt option is refused before anything is
-% built; then every deliverable, example design and simrun is built into a
+% velkor_build in Octave: a misspelt option and a driver folder without the
+% driver are refused before anything is built; then every deliverable, example design and simrun is built into a
 % fresh folder, each NAME.mex with its NAME.m beside it, and nothing else
 % but the simulated driver.
 1;
@@ -18,6 +18,18 @@ catch e
   caught = e.message;
 end
 assert(caught, "velkor_build: unknown option; the options are 'outdir' and 'velkor'");
+assert(!exist(outdir, 'dir'));
+% A driver folder without the driver library.
+empty = tempname();
+mkdir(empty);
+caught = '';
+try
+  velkor_build('outdir', outdir, 'velkor', empty);
+catch e
+  caught = e.message;
+end
+rmdir(empty);
+assert(caught, ['velkor_build: ' empty ' holds no libvelkor.so']);
 assert(!exist(outdir, 'dir'));
 
 velkor_build('outdir', outdir);
