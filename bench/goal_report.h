@@ -32,8 +32,7 @@ class GoalReporter : public benchmark::ConsoleReporter {
 
   // Prints the ratio of name to baseline against goal; false when it is missed
   // (or either benchmark did not run).
-  bool check(const char* what, const std::string& name, const std::string& baseline,
-             double goal) {
+  bool check(const char* what, const std::string& name, const std::string& baseline, double goal) {
     const auto a = times_.find(name);
     const auto b = times_.find(baseline);
     if (a == times_.end() || b == times_.end()) {

@@ -90,10 +90,10 @@ const char* statusText(VELKOR2_STATUS status) {
   return text ? text : "(no status text)";
 }
 
-// A real truncated toward zero; not-a-number gives 0, out-of-range values
-// the nearest int.
 constexpr double kIntRange = -static_cast<double>(std::numeric_limits<int_T>::min());  // 2^31
 
+// A real truncated toward zero; not-a-number gives 0, out-of-range values
+// the nearest int.
 int_T truncated(double v) {
   if (std::fabs(v) < kIntRange) return static_cast<int_T>(v);  // not-a-number fails the test
   if (std::isnan(v)) return 0;
@@ -188,8 +188,8 @@ void parsePortList(const char* text, PortList* list) {
 
     static const char* const kFieldNames[kFieldCount] = {"name", "direction", "type", "width",
                                                          "binary point"};
-    static const int kLimits[kFieldCount] = {kNameLimit, kDirectionLimit, kTypeLimit,
-                                             kWidthLimit, kPointLimit};
+    static const int kLimits[kFieldCount] = {kNameLimit, kDirectionLimit, kTypeLimit, kWidthLimit,
+                                             kPointLimit};
     for (int f = 0; f < kFieldCount; ++f) {
       if (tooLong[f] && list->problem == NoProblem) {
         noteProblem(list, FieldTooLong, number);
@@ -267,7 +267,9 @@ bool refuseList(SimStruct* S, const PortList& list) {
   return true;
 }
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
+bool blank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // The first character after leading blanks.
 char afterBlanks(const char* text) {
@@ -283,14 +285,16 @@ void warnLeadingBlanks(const PortList& list) {
   for (int_T i = 0; i < shown; ++i) {
     const PortEntry& e = list.entry[i];
     if (blank(e.direction[0]) && afterBlanks(e.direction) == 'i')
-      mexPrintf("Warning: Port list entry %d (%s): direction \"%s\" begins with a space, so the "
-                "entry is an output; write \"in\" without the space for an input\n",
-                i + 1, e.name, e.direction);
+      mexPrintf(
+          "Warning: Port list entry %d (%s): direction \"%s\" begins with a space, so the "
+          "entry is an output; write \"in\" without the space for an input\n",
+          i + 1, e.name, e.direction);
     const char typeLetter = afterBlanks(e.typeText);
     if (blank(e.typeText[0]) && (typeLetter == 'b' || typeLetter == 's'))
-      mexPrintf("Warning: Port list entry %d (%s): type \"%s\" begins with a space, so the "
-                "entry is unsigned; write the type without the space\n",
-                i + 1, e.name, e.typeText);
+      mexPrintf(
+          "Warning: Port list entry %d (%s): type \"%s\" begins with a space, so the "
+          "entry is unsigned; write the type without the space\n",
+          i + 1, e.name, e.typeText);
   }
 }
 
@@ -339,8 +343,8 @@ void publishHandle(int_T cardIndex, VELKOR2_HANDLE value) {
 // --- Clocks ------------------------------------------------------------------
 
 constexpr double kHzPerMHz = 1000000.0;
-constexpr double kThirdOfAMillion = 333333.3333333333;  // one million divided by three, as the
-                                                         // clock table gives it
+// One million divided by three, as the clock table gives it.
+constexpr double kThirdOfAMillion = 333333.3333333333;
 
 bool setClock(SimStruct* S, VELKOR2_HANDLE handle, uint32_T clock, double hz, double shownMHz) {
   if (VELKOR2_SetClockRate(handle, clock, hz, 0) == VELKOR2_SUCCESS) return true;

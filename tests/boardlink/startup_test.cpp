@@ -338,12 +338,13 @@ TEST_F(Cosim, ASpaceBeforeTheDirectionOrTypeIsKeptAndWarnedAbout) {
       run(kOneStep + "wires = [\"c.0 -> card.0\"]\n[[source]]\nname = \"c\"\nconstant = [7]\n" +
           blockToml(p));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Warning: Port list entry 1 (a): direction \" in\" begins with a space, so the entry is "
-            "an output; write \"in\" without the space for an input\n"
-            "Warning: Port list entry 2 (b): type \" s\" begins with a space, so the entry is "
-            "unsigned; write the type without the space\n" +
-                startLine(p));
+  EXPECT_EQ(
+      r.out,
+      "Warning: Port list entry 1 (a): direction \" in\" begins with a space, so the entry is "
+      "an output; write \"in\" without the space for an input\n"
+      "Warning: Port list entry 2 (b): type \" s\" begins with a space, so the entry is "
+      "unsigned; write the type without the space\n" +
+          startLine(p));
   // Two outputs (a, c) and one input (b, 7 with 14 fraction bits), as the rule gives them.
   const auto got = log();
   EXPECT_EQ(std::vector<std::string>(got.begin() + 6, got.end()),
