@@ -11,7 +11,15 @@ if grep -F "jobserver unavailable" "$setup_log"; then
   echo "FAIL: a build step warns about the make jobserver" >&2
   exit 1
 fi
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+# The suite runs with a private TMPDIR, which it must leave as empty as it found it.
+tmp=$(mktemp -d)
+TMPDIR=$tmp ctest --test-dir build --output-on-failure -j"$(nproc)"
+if [[ -n $(ls -A "$tmp") ]]; then
+  echo "The tests left these in TMPDIR ($tmp):" >&2
+  ls -A "$tmp" >&2
+  exit 1
+fi
+rmdir "$tmp"
 
 # The main-job command: one line per build stage, then the run itself.
 VELKOR_WERROR=ON scripts/run-example.sh >"$setup_log"
