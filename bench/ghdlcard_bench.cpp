@@ -109,7 +109,7 @@ bool prepareVhdlOnly(const fs::path& work, long steps, std::string* error) {
   commands[3].push_back(b.wrapper.path.string());
   commands[3].push_back((work / "tb.vhd").string());
   for (const auto& c : commands)
-    if (!runCommand(c, work / "analyse.log", 60).ok()) {
+    if (!runCommand(c, {}, work, work / "analyse.log", 60).ok()) {
       *error = "analysis failed, see " + (work / "analyse.log").string();
       return false;
     }
@@ -121,7 +121,7 @@ double runVhdlOnly(const fs::path& work, std::string* error) {
   const auto r = velkorghdl::runCommand(
       {GHDL_EXECUTABLE, "--elab-run", "--std=08", "--workdir=" + work.string(),
        "-P" + work.string(), velkorghdl::kTestbenchEntity, "--ieee-asserts=disable-at-0"},
-      work / "run.log", 600);
+      {}, work, work / "run.log", 600);
   if (!r.ok()) *error = "simulation failed, see " + (work / "run.log").string();
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }

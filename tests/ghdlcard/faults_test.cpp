@@ -138,7 +138,8 @@ TEST_F(GhdlCard, AKilledSimulationIsReportedAndLeavesNothingBehind) {
     std::error_code ec;
     for (const auto& p : fs::directory_iterator("/proc", ec)) {
       const std::string cmdline = readFile(p.path() / "cmdline");
-      if (cmdline.find("--elab-run") != std::string::npos &&
+      // The simulation, on any backend (analysis runs take no run options).
+      if (cmdline.find("--ieee-asserts=disable-at-0") != std::string::npos &&
           cmdline.find(tmp_.string()) != std::string::npos &&
           log().size() > 12)
         ghdl = std::atoi(p.path().filename().c_str());
