@@ -239,7 +239,8 @@ void GhdlCard::shutdown() {
 }
 
 // The configuring thread and the simulation share one CPU: a round trip
-// then costs a context switch rather than a wake-up on another CPU.
+// then costs a context switch rather than a wake-up on another CPU. Pinning
+// the simulation alone does not do it: the caller is still woken elsewhere.
 void GhdlCard::keepCpu() {
   if (settings_.cpu != CpuPolicy::Same || cpuKept_) return;
   const int cpu = sched_getcpu();
