@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "bitstream_file.h"
 #include "child_process.h"
 #include "engine.h"
+#include "ghdl_card.h"
 #include "mexhost.h"
 #include "testbench_writer.h"
 #include "wrapper_ports.h"
@@ -144,6 +146,16 @@ class VhdlOnly {
     for (const auto& e : fs::directory_iterator(VELKORGHDL_PRIMITIVES))
       if (e.path().filename() != "vcomponents.vhd") models.push_back(e.path().string());
     std::sort(models.begin(), models.end());
+    // The DCM model as the card tailors it to the wrapper.
+    for (std::string& m : models)
+      if (fs::path(m).filename() == "dcm.vhd") {
+        std::ifstream model(m), wrapper(b.wrapper.path);
+        std::stringstream modelText, wrapperText;
+        modelText << model.rdbuf();
+        wrapperText << wrapper.rdbuf();
+        m = (work_ / "dcm.vhd").string();
+        std::ofstream(m) << tailorDcmModel(modelText.str(), wrapperText.str());
+      }
     const std::string ghdl = program(backend_);
     const std::string wd = "--workdir=" + work_.string();
     std::vector<std::vector<std::string>> commands = {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "testbench_writer.h"
@@ -150,7 +151,22 @@ fs::path ownFolder() {
   return fs::current_path();
 }
 
+// The DCM's optional outputs, as its model and the wrappers name them.
+const char* const kDcmOutputs[] = {"CLK90", "CLK180", "CLK270",   "CLK2X",
+                                   "CLK2X180", "CLKDV", "CLKFX", "CLKFX180"};
+
 }  // namespace
+
+std::string tailorDcmModel(const std::string& model, const std::string& wrapper) {
+  std::string text = model;
+  for (const char* name : kDcmOutputs) {
+    const std::regex connected(std::string("\\b") + name + "\\s*=>", std::regex::icase);
+    if (std::regex_search(wrapper, connected)) continue;
+    const std::regex on(std::string("(constant DRIVE_") + name + " +: boolean := )true;");
+    text = std::regex_replace(text, on, "$1false;");
+  }
+  return text;
+}
 
 bool readSettings(const char* const* pairs, CardSettings* settings, std::string* error) {
   for (const char* const* p = pairs; p && p[0] && p[1]; p += 2) {
@@ -351,6 +367,18 @@ std::vector<SourceFile> GhdlCard::findModels() const {
 // vcomponents and the models into unisim, the models also into work so that
 // the wrapper's components bind to them by default; then the libraries, the
 // design, the wrapper and the test bench.
+// The DCM model in the work folder, driving only the outputs the wrapper uses.
+void GhdlCard::tailorModels(std::vector<SourceFile>& models) const {
+  for (SourceFile& m : models) {
+    if (m.path.filename() != "dcm.vhd") continue;
+    const fs::path copy = work_ / "dcm.vhd";
+    std::string error;
+    if (!writeFile(copy, tailorDcmModel(readText(m.path), readText(bitstream_.wrapper.path)), &error))
+      noDesign("cannot write " + copy.string() + ": " + error);
+    m.path = copy;
+  }
+}
+
 void GhdlCard::analyseAll(const std::vector<SourceFile>& models, const SourceFile& bench) {
   std::vector<SourceFile> entities;
   for (const SourceFile& m : models)
@@ -450,7 +478,9 @@ void GhdlCard::build() {
   makeWorkFolder();
   chooseProgram();
   const SourceFile bench = writeBench(wrapper);
-  analyseAll(findModels(), bench);
+  std::vector<SourceFile> models = findModels();
+  tailorModels(models);
+  analyseAll(models, bench);
   if (native(backend_)) elaborate();
   start(wrapper);
 }

@@ -49,6 +49,10 @@ struct CardSettings {
 // get them); false with *error naming the setting at fault.
 bool readSettings(const char* const* pairs, CardSettings* settings, std::string* error);
 
+// The DCM model's text with the derived outputs that the wrapper text never
+// connects turned off (its dcm_outputs constants); other text unchanged.
+std::string tailorDcmModel(const std::string& model, const std::string& wrapper);
+
 class GhdlCard {
  public:
   // idleCycles: the card's clocks_per_call.
@@ -91,6 +95,7 @@ class GhdlCard {
   void chooseProgram();
   SourceFile writeBench(const WrapperEntity& wrapper) const;
   std::vector<SourceFile> findModels() const;
+  void tailorModels(std::vector<SourceFile>& models) const;
   void analyseAll(const std::vector<SourceFile>& models, const SourceFile& bench);
   void analyse(const std::string& library, const std::vector<SourceFile>& files,
                const std::string& what) const;
