@@ -80,11 +80,22 @@ std::vector<Variant> variants() {
   return v;
 }
 
+// The bitstream file; today's card takes the models as they were, every
+// clock of the DCM driven (under a name the card does not tailor).
 void writeFiles(const std::vector<Variant>& cards) {
   const std::string ex = EXAMPLE_DIR;
-  std::ofstream(scratch(".bit")) << "board = 2\nwrapper = \"" ACCUM_WRAPPER "\"\ndesign = \"" << ex
-                                 << "/accum_cw.vhd\"\nsources = [\"" << ex << "/accum_pkg.vhd\", \""
-                                 << ex << "/accum_regs.vhd\", \"" << ex << "/accum_core.vhd\"]\n";
+  const std::string bitstream = "board = 2\nwrapper = \"" ACCUM_WRAPPER "\"\ndesign = \"" + ex +
+                                "/accum_cw.vhd\"\nsources = [\"" + ex + "/accum_pkg.vhd\", \"" + ex +
+                                "/accum_regs.vhd\", \"" + ex + "/accum_core.vhd\"]\n";
+  std::ofstream(scratch(".bit")) << bitstream;
+  const fs::path models = scratch("_models");
+  fs::create_directories(models);
+  for (const auto& e : fs::directory_iterator(VELKORGHDL_PRIMITIVES)) {
+    const std::string name = e.path().filename() == "dcm.vhd" ? "dcm_all_clocks.vhd"
+                                                               : e.path().filename().string();
+    fs::copy_file(e.path(), models / name, fs::copy_options::overwrite_existing);
+  }
+  std::ofstream(scratch("_today.bit")) << bitstream << "primitives = \"" << models.string() << "\"\n";
   std::ofstream config(scratch(".toml"));
   for (const Variant& c : cards) {
     config << "[[card]]\nmodel = 11\ndesign = \"" GHDLCARD_PLUGIN "\"\n";
@@ -241,9 +252,10 @@ class Worker {
 
 simhost::Engine* cardEngine(int index) {
   auto* e = new simhost::Engine("bench", {BOARDLINK_DIR});
+  const fs::path bitstream = scratch(index == 0 ? "_today.bit" : ".bit");
   e->addBlock("card", "boardlink",
               {mexhost::createString(kPorts), mexhost::createScalar(index),
-               mexhost::createString(scratch(".bit").string()), mexhost::createScalar(100.0),
+               mexhost::createString(bitstream.string()), mexhost::createScalar(100.0),
                mexhost::createScalar(1), mexhost::createScalar(1)});
   e->addConstant("c", {1.0, 2.0, 3.0, 4.0});
   for (int i = 0; i < 4; ++i) e->connect({"c", i}, {"card", i});
@@ -377,6 +389,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const char* s : {".bit", ".toml"}) fs::remove_all(scratch(s));
+  for (const char* s : {".bit", "_today.bit", "_models", ".toml"}) fs::remove_all(scratch(s));
   return 0;
 }
