@@ -202,6 +202,53 @@ TEST_F(GhdlCard, RecordsTheWrappersPinsWhenAsked) {
                                             "lready_l", "lreset_l", "lwrite", "mclk"}));
 }
 
+// The value changes of a VCD file with their times; GHDL also writes the
+// time of a step in which no recorded signal changed, which says nothing of
+// the pins.
+std::vector<std::string> pinChanges(const std::string& vcd) {
+  std::vector<std::string> out;
+  std::string time;
+  for (const std::string& l : lines(vcd)) {
+    if (l.empty()) continue;
+    if (l[0] == '#') {
+      time = l;
+    } else {
+      if (l[0] != '$' && !time.empty()) out.push_back(time);
+      if (l[0] != '$') time.clear();
+      out.push_back(l);
+    }
+  }
+  return out;
+}
+
+// The card runs the DCM model with only the clocks the wrapper connects:
+// the wrapper's pins (after boardlink's SetClockRate calls) and the outputs
+// are those of the model with every clock driven, which the card does not
+// tailor under another file name.
+TEST_F(GhdlCard, TailoredClockModelsLeaveThePinsAndTheTraceAsTheyWere) {
+  const fs::path models = dir_ / "models";
+  fs::create_directory(models);
+  for (const auto& e : fs::directory_iterator(PRIMITIVES_DIR))
+    fs::copy_file(e.path(), models / (e.path().filename() == "dcm.vhd" ? fs::path("dcm_all.vhd")
+                                                                       : e.path().filename()));
+  Block b{kFourPorts};
+  b.mhz = "75.0";
+  const std::string m = model(kSteps, b, kFourInputs, 4);
+  std::vector<std::string> pins[2];
+  std::string outputs[2];
+  for (int all = 0; all < 2; ++all) {
+    bitstream("accum.bit", "",
+              "vcd = \"pins.vcd\"\n" + (all ? "primitives = \"" + models.string() + "\"\n" : ""));
+    const RunOutput r = run(m);
+    ASSERT_EQ(r.status, 0) << r.err;
+    pins[all] = pinChanges(readFile(dir_ / "pins.vcd"));
+    outputs[all] = readFile(dir_ / "t.csv");
+  }
+  EXPECT_GT(pins[0].size(), 1000u);
+  EXPECT_TRUE(pins[0] == pins[1]) << "the pins differ";
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
 struct SharingCase {
   int shared;
   std::size_t opens;
