@@ -10,8 +10,6 @@ using namespace ghdlcard;
 
 namespace {
 
-const char* const kHandle = "0xc0000000";
-
 // The window writes of the first update (step 0), as "address=word".
 std::vector<std::string> firstWindowWrites(const std::vector<std::string>& log) {
   std::vector<std::string> out;
