@@ -1,6 +1,8 @@
 // The accumulator example on a GHDL card through simrun and boardlink: the
 // value conversions of the step exchange against the VHDL register logic,
 // single-step against free-running, clocks, and the sharing modes.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <map>
 
@@ -142,6 +144,38 @@ INSTANTIATE_TEST_SUITE_P(GhdlCard, SingleStep,
                          [](const ::testing::TestParamInfo<ClockCase>& info) {
                            return info.param.name;
                          });
+
+struct SettingsCase {
+  const char* backend;
+  const char* cpu;
+};
+
+class Settings : public GhdlCard, public ::testing::WithParamInterface<SettingsCase> {};
+
+// Every backend and CPU setting runs the same design the same way.
+TEST_P(Settings, GiveTheSameSingleSteppedRun) {
+  const std::string program = std::string(GHDL_DIR "/ghdl-") + GetParam().backend;
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not installed";
+  cards(format("[[card]]\nmodel = 11\n[card.settings]\nbackend = \"%s\"\ncpu = \"%s\"\n",
+               GetParam().backend, GetParam().cpu));
+  Block b{kFourPorts};
+  const RunOutput r = run(model(kSteps, b, kFourInputs, 4));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, startLine(b));
+  const auto m = multiples(trace());
+  ASSERT_EQ(m.size(), static_cast<std::size_t>(kSteps));
+  for (int k = 0; k < kSteps; ++k) EXPECT_EQ(m[k], k) << "step " << k;
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GhdlCard, Settings,
+    ::testing::Values(SettingsCase{"mcode", "same"}, SettingsCase{"mcode", "spin"},
+                      SettingsCase{"llvm", "any"}, SettingsCase{"llvm", "same"},
+                      SettingsCase{"gcc", "any"}, SettingsCase{"gcc", "spin"}),
+    [](const ::testing::TestParamInfo<SettingsCase>& info) {
+      return std::string(info.param.backend) + "_" + info.param.cpu;
+    });
 
 // Free-running, the design advances with simulated time: more than one
 // cycle per step, the same number in every run, and more with more lclk
