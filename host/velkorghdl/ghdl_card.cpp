@@ -85,27 +85,41 @@ bool mentionsAny(const std::string& line, const std::vector<SourceFile>& files) 
   return false;
 }
 
-// GHDL's message in a log: its first line that names one of the files
-// (every backend starts its messages with FILE:LINE:COLUMN), else the first
-// error or failure line that is not a native backend's closing "compilation
-// error", else the first line; with the paths written as the bitstream
-// names them.
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// How well a log line tells what went wrong: 3 an error or failure at a
+// FILE:LINE (every backend starts its messages with one), 2 another message
+// at a FILE:LINE, 1 an error or failure line, 0 anything else. A native
+// backend's closing "compilation error" line and the design's own notes and
+// warnings tell nothing.
+int rank(const std::string& line, const std::vector<SourceFile>& files) {
+  if (endsWith(line, ": compilation error")) return 0;
+  for (const char* quiet : {"(report note)", "(report warning)", "(assertion note)", "(assertion warning)"})
+    if (line.find(quiet) != std::string::npos) return 0;
+  const bool failing = line.find("error") != std::string::npos || line.find("failure") != std::string::npos;
+  if (mentionsAny(line, files)) return failing ? 3 : 2;
+  return failing ? 1 : 0;
+}
+
+// GHDL's message in a log: its most telling line (the first of the best
+// rank, else the first line), with the paths written as the bitstream names
+// them.
 std::string firstError(const std::string& log, const std::vector<SourceFile>& files) {
   std::istringstream in(log);
-  std::string first, failing, line;
+  std::string first, best, line;
+  int bestRank = 0;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
     if (first.empty()) first = line;
-    if (mentionsAny(line, files)) {
-      failing = line;
-      break;
+    const int r = rank(line, files);
+    if (r > bestRank) {
+      best = line;
+      bestRank = r;
     }
-    const bool closing = line.size() >= 19 && line.compare(line.size() - 19, 19, ": compilation error") == 0;
-    if (failing.empty() && !closing &&
-        (line.find("error") != std::string::npos || line.find("failure") != std::string::npos))
-      failing = line;
   }
-  std::string message = failing.empty() ? first : failing;
+  std::string message = best.empty() ? first : best;
   for (const SourceFile& f : files) replaceAll(message, f.path.string(), f.name);
   return message.empty() ? "no message" : message;
 }
