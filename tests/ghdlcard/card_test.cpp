@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "ghdlcard_fixture.h"
 
@@ -166,6 +167,12 @@ TEST_P(Settings, GiveTheSameSingleSteppedRun) {
   ASSERT_EQ(m.size(), static_cast<std::size_t>(kSteps));
   for (int k = 0; k < kSteps; ++k) EXPECT_EQ(m[k], k) << "step " << k;
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  // Nothing of GHDL's (a native backend's executable or objects) in the
+  // folder simrun ran in.
+  std::set<std::string> files;
+  for (const auto& e : fs::directory_iterator(dir_)) files.insert(e.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"accum.bit", "calls.log", "card.toml", "err.txt", "m.toml", "out.txt",
+                                           "t.csv"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
