@@ -10,6 +10,7 @@
  * before blocking. */
 #define _GNU_SOURCE
 #include <errno.h>
+#include <stdatomic.h>
 #include <ftw.h>
 #include <poll.h>
 #include <pthread.h>
@@ -24,6 +25,9 @@
 
 static int bridge_fd = -1;
 static long spin_ns = 0;
+/* Set once the plug-in asked the simulation to end: from then on a closed
+ * socket is expected, and the simulation must finish (a VCD file, say). */
+static atomic_int quitting;
 static BridgeRequest request;
 
 static int remove_entry(const char* path, const struct stat* st, int flag, struct FTW* ftw) {
@@ -45,6 +49,7 @@ static void* watchdog(void* arg) {
   struct pollfd p = {*(int*)arg, POLLRDHUP, 0};
   while (poll(&p, 1, -1) < 0 && errno == EINTR) {
   }
+  if (atomic_load(&quitting)) return NULL;
   remove_work();
   _exit(0);
   return NULL;
@@ -70,6 +75,7 @@ static int connect_bridge(void) {
 }
 
 static void orphaned(void) {
+  atomic_store(&quitting, 1); /* the simulation ends by itself now */
   remove_work();
   if (bridge_fd >= 0) close(bridge_fd);
   bridge_fd = -2;
@@ -107,6 +113,7 @@ int32_t velkorghdl_next(void) {
     if (bridge_fd != -2) orphaned();
     return BRIDGE_QUIT;
   }
+  if (request.command == BRIDGE_QUIT) atomic_store(&quitting, 1);
   return request.command;
 }
 
