@@ -113,13 +113,24 @@ TEST_F(GhdlCard, ABackendTheProgramDoesNotRunFailsTheLoad) {
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
+struct InterruptCase {
+  const char* name;
+  const char* input;        // 0xDEAD makes the stall datapath loop for ever
+  const char* extraSource;  // for the bitstream's sources
+  std::size_t logLines;     // calls logged before the Ctrl-C
+};
+
+class CtrlC : public GhdlCard, public ::testing::WithParamInterface<InterruptCase> {};
+
 // Ctrl-C at the terminal signals the whole foreground process group; GHDL
 // runs in a group of its own and is ended by the card (or, when simrun dies
-// at once, by its own watchdog), leaving no folder and no process.
-TEST_F(GhdlCard, CtrlCDuringARunLeavesNoFolderAndNoProcess) {
+// at once, by its own watchdog, even while the design loops without end),
+// leaving no folder and no process.
+TEST_P(CtrlC, DuringARunLeavesNoFolderAndNoProcess) {
+  bitstream("accum.bit", GetParam().extraSource, "timeout = 600\n");
   cards("[[card]]\nmodel = 11\nclocks_per_call = 20000\n");
   Block b{kPorts};
-  const std::string cmd = command(model(400, b, {"1"}, 1)) + " >out.txt 2>err.txt";
+  const std::string cmd = command(model(400, b, {GetParam().input}, 1)) + " >out.txt 2>err.txt";
   const pid_t shell = fork();
   ASSERT_GE(shell, 0);
   if (shell == 0) {
@@ -128,9 +139,10 @@ TEST_F(GhdlCard, CtrlCDuringARunLeavesNoFolderAndNoProcess) {
     _exit(127);
   }
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (log().size() <= 12 && std::chrono::steady_clock::now() < until)
+  while (log().size() < GetParam().logLines && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_GT(log().size(), 12u) << "the run did not start";
+  ASSERT_GE(log().size(), GetParam().logLines) << "the run did not start";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   kill(-shell, SIGINT);
   int status = 0;
   ASSERT_EQ(waitpid(shell, &status, 0), shell);
@@ -142,5 +154,13 @@ TEST_F(GhdlCard, CtrlCDuringARunLeavesNoFolderAndNoProcess) {
   }
   EXPECT_EQ(left, std::vector<std::string>{});
 }
+
+// Start-up is 5 calls; a step is a read, a write and the two step writes:
+// the stalling design is stuck in the third call of step 0.
+INSTANTIATE_TEST_SUITE_P(
+    GhdlCard, CtrlC,
+    ::testing::Values(InterruptCase{"Running", "1", "", 13},
+                      InterruptCase{"Stuck", "57005", ", \"" FAULTS_DIR "/stall_core.vhd\"", 7}),
+    [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
 
 }  // namespace
