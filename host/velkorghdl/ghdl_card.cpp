@@ -468,7 +468,10 @@ void GhdlCard::start(const WrapperEntity& wrapper) {
   }
   std::vector<std::string> env = programEnv_;
   env.push_back(std::string(BRIDGE_WORK_VARIABLE) + "=" + work_.string());
-  const bool spin = settings_.cpu == CpuPolicy::Spin;
+  // Spinning on a single CPU only delays the other side.
+  cpu_set_t allowed;
+  const bool spin = settings_.cpu == CpuPolicy::Spin &&
+                    sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
   if (spin) env.push_back(std::string(kSpinVariable) + "=" + std::to_string(kSpinMicroseconds));
   sim_.setSpin(spin ? kSpinMicroseconds : 0);
   keepCpu();

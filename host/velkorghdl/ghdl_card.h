@@ -17,8 +17,9 @@
 //   cpu = "same"       same: the simulation runs on the CPU of the
 //                      configuring thread, and that thread stays there while
 //                      the card lives (the fastest round trip); spin: each
-//                      side polls a little before it blocks; any (default):
-//                      left to the scheduler
+//                      side polls a little before it blocks (not where the
+//                      caller may use one CPU only); any (default): left to
+//                      the scheduler
 #ifndef VELKOR_HOST_VELKORGHDL_GHDL_CARD_H
 #define VELKOR_HOST_VELKORGHDL_GHDL_CARD_H
 
