@@ -20,6 +20,8 @@ if [[ -n $(ls -A "$tmp") ]]; then
   exit 1
 fi
 rmdir "$tmp"
+# The GHDL card once more on the llvm backend (Debian's GHDL_BACKEND switch).
+GHDL_BACKEND=llvm ctest --test-dir build --output-on-failure -j"$(nproc)" -R '^ghdlcard\.'
 
 # The main-job command: one line per build stage, then the run itself.
 VELKOR_WERROR=ON scripts/run-example.sh >"$setup_log"
