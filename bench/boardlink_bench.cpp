@@ -1,17 +1,20 @@
 // boardlink on the simulated card: steps per second of a block with four
 // 32-bit inputs and four outputs in single-step mode, run by the engine,
 // against a loop making the same driver calls directly (4 reads, 4 writes and
-// the two step-control writes per step) on a second card.
+// the two step-control writes per step) on a second card. Goal: the block at
+// most 1.2 times the direct calls.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine.h"
+#include "goal_report.h"
 #include "mexhost.h"
 #include "velkor.h"
 
@@ -97,8 +100,15 @@ int main(int argc, char** argv) {
   std::ofstream(scratch(".bit")) << "bitstream\n";
   std::ofstream(scratch(".toml")) << "[[card]]\nmodel = 10\n[[card]]\nmodel = 10\n";
   setenv("VELKOR_SIM_CONFIG", scratch(".toml").c_str(), 1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  std::vector<char*> args = benchgoal::withRepetitions(argc, argv);
+  int count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchgoal::GoalReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nRatios (CPU time per step, same run):\n");
+  reporter.check("boardlink steps / direct driver calls", "BM_BoardlinkSteps",
+                 "BM_DirectDriverCalls", 1.2);
   benchmark::Shutdown();
   fs::remove(scratch(".bit"));
   fs::remove(scratch(".toml"));

@@ -1,7 +1,11 @@
 // busmodel32 steps per second on a DMA round trip through dmaloop, against
 // the same model with the bus block asleep (engine, wiring and an idle bus
-// block: the cost that every step pays anyway).
+// block: the cost that every step pays anyway). Goal: the round trip at most
+// 1.3 times the sleeping model, so that a bus cycle with its FIFO work stays
+// a small part of a step.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 #include <memory>
 #include <string>
@@ -9,6 +13,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "goal_report.h"
 #include "mexhost.h"
 
 namespace {
@@ -62,4 +67,16 @@ BENCHMARK(BM_Busmodel32Asleep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::vector<char*> args = benchgoal::withRepetitions(argc, argv);
+  int count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchgoal::GoalReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nRatios (CPU time per step, same run):\n");
+  reporter.check("busmodel32 DMA round trip / asleep", "BM_Busmodel32DmaRoundTrip",
+                 "BM_Busmodel32Asleep", 1.3);
+  benchmark::Shutdown();
+  return 0;
+}

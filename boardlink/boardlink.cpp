@@ -37,6 +37,7 @@ enum TypeCode { TypeBoolean = 0, TypeSigned = 1, TypeUnsigned = 2 };
 enum SharingMode { ModeExclusive = 0, ModePublished = 1, ModePerStep = 2 };
 
 constexpr int kMaxEntries = 32;
+constexpr int kFieldCount = 5;  // name, direction, type, width, binary point
 constexpr int kNameLimit = 64;
 constexpr int kDirectionLimit = 4;
 constexpr int kTypeLimit = 10;
@@ -89,15 +90,14 @@ const char* statusText(VELKOR2_STATUS status) {
   return text ? text : "(no status text)";
 }
 
+constexpr double kIntRange = -static_cast<double>(std::numeric_limits<int_T>::min());  // 2^31
+
 // A real truncated toward zero; not-a-number gives 0, out-of-range values
 // the nearest int.
 int_T truncated(double v) {
+  if (std::fabs(v) < kIntRange) return static_cast<int_T>(v);  // not-a-number fails the test
   if (std::isnan(v)) return 0;
-  if (v <= static_cast<double>(std::numeric_limits<int_T>::min()))
-    return std::numeric_limits<int_T>::min();
-  if (v >= static_cast<double>(std::numeric_limits<int_T>::max()))
-    return std::numeric_limits<int_T>::max();
-  return static_cast<int_T>(v);
+  return v > 0.0 ? std::numeric_limits<int_T>::max() : std::numeric_limits<int_T>::min();
 }
 
 // --- Port list ---------------------------------------------------------------
@@ -116,6 +116,9 @@ struct PortEntry {
   int_T type;
   int_T width;
   int_T binaryPoint;
+  char name[kNameLimit + 1];  // for warnings only
+  char direction[kDirectionLimit + 1];
+  char typeText[kTypeLimit + 1];
 };
 
 struct PortList {
@@ -170,22 +173,24 @@ void parsePortList(const char* text, PortList* list) {
   std::memset(list, 0, sizeof *list);
   const char* p = text ? text : "";
   while (*p != '\0') {
-    char name[kNameLimit + 1], direction[kDirectionLimit + 1], type[kTypeLimit + 1];
+    PortEntry e;
+    char* const direction = e.direction;
+    char* const type = e.typeText;
     char width[kWidthLimit + 1], point[kPointLimit + 1];
     bool atEnd = false;
-    bool tooLong[5] = {false, false, false, false, false};
-    p = readField(p, ',', name, kNameLimit, &tooLong[0], &atEnd);
+    bool tooLong[kFieldCount] = {};
+    p = readField(p, ',', e.name, kNameLimit, &tooLong[0], &atEnd);
     p = readField(p, ',', direction, kDirectionLimit, &tooLong[1], &atEnd);
     p = readField(p, ',', type, kTypeLimit, &tooLong[2], &atEnd);
     p = readField(p, ',', width, kWidthLimit, &tooLong[3], &atEnd);
     p = readField(p, ';', point, kPointLimit, &tooLong[4], &atEnd);
     const int_T number = ++list->entries;
 
-    static const char* const kFieldNames[5] = {"name", "direction", "type", "width",
-                                               "binary point"};
-    static const int kLimits[5] = {kNameLimit, kDirectionLimit, kTypeLimit, kWidthLimit,
-                                   kPointLimit};
-    for (int f = 0; f < 5; ++f) {
+    static const char* const kFieldNames[kFieldCount] = {"name", "direction", "type", "width",
+                                                         "binary point"};
+    static const int kLimits[kFieldCount] = {kNameLimit, kDirectionLimit, kTypeLimit, kWidthLimit,
+                                             kPointLimit};
+    for (int f = 0; f < kFieldCount; ++f) {
       if (tooLong[f] && list->problem == NoProblem) {
         noteProblem(list, FieldTooLong, number);
         list->problemField = kFieldNames[f];
@@ -196,14 +201,13 @@ void parsePortList(const char* text, PortList* list) {
     const bool input = direction[0] == 'i' && direction[1] == 'n';
     if (direction[0] == 'i' && !input && list->problem == NoProblem) {
       noteProblem(list, UnclearDirection, number);
-      std::memcpy(list->problemText, direction, sizeof direction);
+      std::memcpy(list->problemText, direction, sizeof e.direction);
     }
     if (input)
       ++list->inputs;
     else
       ++list->outputs;
 
-    PortEntry e;
     e.input = input;
     e.type = type[0] == 'b' ? TypeBoolean : type[0] == 's' ? TypeSigned : TypeUnsigned;
     e.width = decimal(width);
@@ -263,6 +267,37 @@ bool refuseList(SimStruct* S, const PortList& list) {
   return true;
 }
 
+bool blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The first character after leading blanks.
+char afterBlanks(const char* text) {
+  while (blank(*text)) ++text;
+  return *text;
+}
+
+// A blank before the direction or type (as in "a, in, s, 8, 0") keeps the
+// rule that only the first character counts, which makes the entry an output
+// or unsigned; say so where the text after the blanks means otherwise.
+void warnLeadingBlanks(const PortList& list) {
+  const int_T shown = list.entries < kMaxEntries ? list.entries : kMaxEntries;
+  for (int_T i = 0; i < shown; ++i) {
+    const PortEntry& e = list.entry[i];
+    if (blank(e.direction[0]) && afterBlanks(e.direction) == 'i')
+      mexPrintf(
+          "Warning: Port list entry %d (%s): direction \"%s\" begins with a space, so the "
+          "entry is an output; write \"in\" without the space for an input\n",
+          i + 1, e.name, e.direction);
+    const char typeLetter = afterBlanks(e.typeText);
+    if (blank(e.typeText[0]) && (typeLetter == 'b' || typeLetter == 's'))
+      mexPrintf(
+          "Warning: Port list entry %d (%s): type \"%s\" begins with a space, so the "
+          "entry is unsigned; write the type without the space\n",
+          i + 1, e.name, e.typeText);
+  }
+}
+
 // --- Card handle in element 5 -----------------------------------------------
 
 void storeHandle(real_T* x, VELKOR2_HANDLE handle) {
@@ -307,6 +342,10 @@ void publishHandle(int_T cardIndex, VELKOR2_HANDLE value) {
 
 // --- Clocks ------------------------------------------------------------------
 
+constexpr double kHzPerMHz = 1000000.0;
+// One million divided by three, as the clock table gives it.
+constexpr double kThirdOfAMillion = 333333.3333333333;
+
 bool setClock(SimStruct* S, VELKOR2_HANDLE handle, uint32_T clock, double hz, double shownMHz) {
   if (VELKOR2_SetClockRate(handle, clock, hz, 0) == VELKOR2_SUCCESS) return true;
   failWith(S, clock == VELKOR2_CLOCK_LCLK ? "Failed to set LCLK to %.1fMHz"
@@ -327,7 +366,7 @@ bool setUpClocks(SimStruct* S, VELKOR2_HANDLE handle, uint32_T model, double mhz
         return false;
       }
       return setClock(S, handle, VELKOR2_CLOCK_LCLK, 40000000.0, 40.0) &&
-             setClock(S, handle, VELKOR2_CLOCK_MCLK, mhz * 1000000.0, mhz);
+             setClock(S, handle, VELKOR2_CLOCK_MCLK, mhz * kHzPerMHz, mhz);
     case 4:
     case 5:
     case 8:
@@ -335,7 +374,7 @@ bool setUpClocks(SimStruct* S, VELKOR2_HANDLE handle, uint32_T model, double mhz
         ssSetErrorStatus(S, "Clock must be in range 50-160 MHz");
         return false;
       }
-      return setClock(S, handle, VELKOR2_CLOCK_LCLK, mhz * 0.5 * 1000000.0, mhz * 0.5);
+      return setClock(S, handle, VELKOR2_CLOCK_LCLK, mhz * 0.5 * kHzPerMHz, mhz * 0.5);
     case 10:
     case 11:
       if (!inRange(mhz, 4.0, 200.0)) {
@@ -343,14 +382,14 @@ bool setUpClocks(SimStruct* S, VELKOR2_HANDLE handle, uint32_T model, double mhz
         return false;
       }
       return setClock(S, handle, VELKOR2_CLOCK_LCLK, 50000000.0, 50.0) &&
-             setClock(S, handle, VELKOR2_CLOCK_MCLK, mhz * 1000000.0, mhz);
+             setClock(S, handle, VELKOR2_CLOCK_MCLK, mhz * kHzPerMHz, mhz);
     case 13: {
       if (!inRange(mhz, 96.0, 240.0)) {
         ssSetErrorStatus(S, "Clock must be in range 96-240 MHz");
         return false;
       }
-      const double hz = mhz * 333333.3333333333;
-      return setClock(S, handle, VELKOR2_CLOCK_LCLK, hz, hz / 1000000.0);
+      const double hz = mhz * kThirdOfAMillion;
+      return setClock(S, handle, VELKOR2_CLOCK_LCLK, hz, hz / kHzPerMHz);
     }
     default:
       return true;
@@ -358,13 +397,18 @@ bool setUpClocks(SimStruct* S, VELKOR2_HANDLE handle, uint32_T model, double mhz
 }
 
 // --- Step exchange -------------------------------------------------------------
+//
+// Both callbacks run at every step, so they keep their own work small beside
+// the driver calls: every element is truncated by one test and a conversion,
+// and a port of one word (up to 32 bits) takes a short path; wider ports and
+// elements that start-up never writes take the general one.
 
 // 2^n for n = 0 ... 64: widths and binary points are checked at start to lie
 // within 0 ... 53, so the step exchange never calls into libm for these.
 struct PowersOfTwo {
   double value[65];
   double inverse[65];  // exact: dividing by 2^n and multiplying by 2^-n agree
-  PowersOfTwo() {
+  constexpr PowersOfTwo() : value(), inverse() {
     double v = 1.0;
     for (int n = 0; n <= 64; ++n, v *= 2.0) {
       value[n] = v;
@@ -372,14 +416,41 @@ struct PowersOfTwo {
     }
   }
 };
-const PowersOfTwo kPow2;
+constexpr PowersOfTwo kPow2;
+
+constexpr int kWordBits = 32;
+constexpr double kWordRange = kPow2.value[kWordBits];           // 2^32
+constexpr double kInverseWordRange = kPow2.inverse[kWordBits];  // 2^-32, exact
+constexpr double kLargestWord = kWordRange - 1.0;
 
 double pow2(int_T n) { return n >= 0 && n <= 64 ? kPow2.value[n] : std::ldexp(1.0, n); }
 
+// truncated(v), with the test for the integers that start-up writes inline.
+[[gnu::always_inline]] inline int_T element(double v) {
+  if (__builtin_expect(std::fabs(v) < kIntRange, 1)) return static_cast<int_T>(v);
+  return truncated(v);
+}
+
+// A port's format: its triple in the state vector.
+struct PortFormat {
+  int_T type;
+  int_T width;
+  int_T point;
+};
+
+[[gnu::always_inline]] inline PortFormat formatAt(const real_T* triple) {
+  return {element(triple[0]), element(triple[1]), element(triple[2])};
+}
+
+// A numeric port of one word whose binary point is in the table.
+bool oneWord(const PortFormat& f) {
+  return static_cast<uint32_T>(f.width - 1) < kWordBits && static_cast<uint32_T>(f.point) <= 64;
+}
+
 // Words of a port in the data window.
-int_T wordsOf(int_T type, int_T width) {
-  if (type == TypeBoolean) return 1;
-  return width >= 1 ? (width - 1) / 32 + 1 : 0;
+int_T wordsOf(const PortFormat& f) {
+  if (f.type == TypeBoolean) return 1;
+  return f.width >= 1 ? ((f.width - 1) >> 5) + 1 : 0;  // one per started 32 bits
 }
 
 // Low 32 bits of t truncated toward zero (|t| < 2^32 here); not-a-number gives 0.
@@ -388,13 +459,83 @@ uint32_T wordOf(double t) {
   return static_cast<uint32_T>(static_cast<int64_t>(t));
 }
 
+// The word at a byte address; a failed read counts as the word 0.
+uint32_T readWord(VELKOR2_HANDLE handle, uint32_T address) {
+  uint32_T word = 0;
+  if (VELKOR2_Read(handle, kSpace, kFlags, address, &word, kLength) != VELKOR2_SUCCESS) return 0;
+  return word;
+}
+
+void writeWord(VELKOR2_HANDLE handle, uint32_T address, uint32_T word) {
+  VELKOR2_Write(handle, kSpace, kFlags, address, word, kLength);
+}
+
+// A numeric output port of any width from its words at address upward,
+// least significant first.
+[[gnu::noinline]] double readWidePort(VELKOR2_HANDLE handle, PortFormat f, uint32_T address) {
+  double u = 0.0;
+  double multiplier = 1.0;
+  for (int_T i = 0, n = wordsOf(f); i < n; ++i, address += 4) {
+    u += static_cast<double>(readWord(handle, address)) * multiplier;
+    multiplier *= kWordRange;
+  }
+  if (f.type == TypeSigned && u >= pow2(f.width - 1)) u -= pow2(f.width);
+  return f.point >= 0 && f.point <= 64 ? u * kPow2.inverse[f.point] : u / pow2(f.point);
+}
+
+// An output port's value; one word takes the short path to the same value.
+double readPort(VELKOR2_HANDLE handle, const PortFormat& f, uint32_T address) {
+  if (f.type == TypeBoolean) return readWord(handle, address) != 0 ? 1.0 : 0.0;
+  if (!oneWord(f)) return readWidePort(handle, f, address);
+  double u = readWord(handle, address);
+  if (f.type == TypeSigned && u >= kPow2.value[f.width - 1]) u -= kPow2.value[f.width];
+  return u * kPow2.inverse[f.point];
+}
+
+// A numeric input port of any width as words at address upward, least
+// significant first.
+[[gnu::noinline]] void writeWidePort(VELKOR2_HANDLE handle, PortFormat f, double value,
+                                     uint32_T address) {
+  double v = value * pow2(f.point);
+  if (f.type == TypeSigned && v < 0.0) v += pow2(f.width);
+  for (int_T i = 0, n = wordsOf(f); i < n; ++i, address += 4) {
+    writeWord(handle, address,
+              wordOf(v > kLargestWord || v < -kWordRange ? std::fmod(v, kWordRange) : v));
+    v *= kInverseWordRange;
+  }
+}
+
+// An input port's words; one word takes the short path to the same word.
+void writePort(VELKOR2_HANDLE handle, const PortFormat& f, double value, uint32_T address) {
+  if (f.type == TypeBoolean) return writeWord(handle, address, value != 0.0 ? 1 : 0);
+  if (!oneWord(f)) return writeWidePort(handle, f, value, address);
+  double v = value * kPow2.value[f.point];
+  if (f.type == TypeSigned && v < 0.0) v += kPow2.value[f.width];
+  writeWord(handle, address,
+            wordOf(v > kLargestWord || v < -kWordRange ? std::fmod(v, kWordRange) : v));
+}
+
+// What both callbacks take from the state vector besides the triples.
+struct StepConfig {
+  int_T inputs;
+  int_T outputs;
+  int_T mode;
+};
+
+// The port counts and sharing mode of the state vector; false when the
+// counts do not fit the declared ports and states.
+[[gnu::always_inline]] inline bool stepConfig(SimStruct* S, const real_T* x, StepConfig* c) {
+  c->inputs = element(x[NumInputsElem]);
+  c->outputs = element(x[NumOutputsElem]);
+  c->mode = element(x[ModeElem]);
+  return c->inputs >= 0 && c->outputs >= 0 && c->inputs <= ssGetNumInputPorts(S) &&
+         c->outputs <= ssGetNumOutputPorts(S) &&
+         PortTriplesElem + 3 * (c->inputs + c->outputs) <= ssGetNumDiscStates(S);
+}
+
 // The card for this callback: the stored one, or with Shared 3 a fresh open
 // (false with the error status set when that fails).
-bool acquireCard(SimStruct* S, const real_T* x, VELKOR2_HANDLE* handle) {
-  if (truncated(x[ModeElem]) != ModePerStep) {
-    *handle = storedHandle(x);
-    return true;
-  }
+[[gnu::noinline]] bool openForCallback(SimStruct* S, const real_T* x, VELKOR2_HANDLE* handle) {
   const int_T cardIndex = truncated(x[CardIndexElem]);
   const VELKOR2_STATUS status = VELKOR2_OpenCardByIndex(static_cast<uint32_T>(cardIndex), handle);
   if (status == VELKOR2_SUCCESS) return true;
@@ -402,17 +543,15 @@ bool acquireCard(SimStruct* S, const real_T* x, VELKOR2_HANDLE* handle) {
   return false;
 }
 
-void finishCard(const real_T* x, VELKOR2_HANDLE handle) {
-  if (truncated(x[ModeElem]) == ModePerStep) VELKOR2_CloseCard(handle);
+[[gnu::always_inline]] inline bool acquireCard(SimStruct* S, const real_T* x, int_T mode,
+                                               VELKOR2_HANDLE* handle) {
+  if (mode == ModePerStep) return openForCallback(S, x, handle);
+  *handle = storedHandle(x);
+  return true;
 }
 
-// The port counts of the state vector, checked against the declared sizes.
-bool portCounts(SimStruct* S, const real_T* x, int_T* nIn, int_T* nOut) {
-  *nIn = truncated(x[NumInputsElem]);
-  *nOut = truncated(x[NumOutputsElem]);
-  return *nIn >= 0 && *nOut >= 0 && *nIn <= ssGetNumInputPorts(S) &&
-         *nOut <= ssGetNumOutputPorts(S) &&
-         PortTriplesElem + 3 * (*nIn + *nOut) <= ssGetNumDiscStates(S);
+void finishCard(int_T mode, VELKOR2_HANDLE handle) {
+  if (mode == ModePerStep) VELKOR2_CloseCard(handle);
 }
 
 }  // namespace
@@ -472,6 +611,7 @@ static void mdlStart(SimStruct* S) {
     ssSetErrorStatus(S, "Port list does not match the block's ports; update the model");
     return;
   }
+  warnLeadingBlanks(list);
   x[NumInputsElem] = list.inputs;
   x[NumOutputsElem] = list.outputs;
   int_T nextIn = PortTriplesElem;
@@ -552,83 +692,46 @@ static void mdlStart(SimStruct* S) {
 static void mdlOutputs(SimStruct* S, int_T tid) {
   UNUSED_ARG(tid);
   const real_T* x = ssGetRealDiscStates(S);
-  int_T nIn, nOut;
-  if (!portCounts(S, x, &nIn, &nOut)) return;
+  StepConfig c;
+  if (!stepConfig(S, x, &c)) return;
   VELKOR2_HANDLE handle;
-  if (!acquireCard(S, x, &handle)) return;
+  if (!acquireCard(S, x, c.mode, &handle)) return;
 
-  uint32_T counter = 0;
-  for (int_T k = 0; k < nOut; ++k) {
-    const real_T* triple = &x[PortTriplesElem + 3 * nIn + 3 * k];
-    const int_T type = truncated(triple[0]);
-    const int_T width = truncated(triple[1]);
-    const int_T point = truncated(triple[2]);
-    const int_T n = wordsOf(type, width);
-    double u = 0.0;
-    double multiplier = 1.0;
-    for (int_T i = 0; i < n; ++i) {
-      uint32_T word = 0;
-      // A failed read counts as the word 0.
-      if (VELKOR2_Read(handle, kSpace, kFlags, kPortWindow + 4 * (counter + i), &word, kLength) !=
-          VELKOR2_SUCCESS)
-        word = 0;
-      u += static_cast<double>(word) * multiplier;
-      multiplier *= 4294967296.0;
-    }
-    counter += static_cast<uint32_T>(n);
-    double y;
-    if (type == TypeBoolean) {
-      y = u != 0.0 ? 1.0 : 0.0;
-    } else {
-      if (type == TypeSigned && u >= pow2(width - 1)) u -= pow2(width);
-      y = point >= 0 && point <= 64 ? u * kPow2.inverse[point] : u / pow2(point);
-    }
-    ssGetOutputPortRealSignal(S, k)[0] = y;
+  const real_T* triple = &x[PortTriplesElem + 3 * c.inputs];
+  uint32_T address = kPortWindow;
+  for (int_T k = 0; k < c.outputs; ++k, triple += 3) {
+    const PortFormat f = formatAt(triple);
+    ssGetOutputPortRealSignal(S, k)[0] = readPort(handle, f, address);
+    address += 4 * static_cast<uint32_T>(wordsOf(f));
   }
 
-  finishCard(x, handle);
+  finishCard(c.mode, handle);
 }
 
 #define MDL_UPDATE
 static void mdlUpdate(SimStruct* S, int_T tid) {
   UNUSED_ARG(tid);
   const real_T* x = ssGetRealDiscStates(S);
-  int_T nIn, nOut;
-  if (!portCounts(S, x, &nIn, &nOut)) return;
+  StepConfig c;
+  if (!stepConfig(S, x, &c)) return;
   VELKOR2_HANDLE handle;
-  if (!acquireCard(S, x, &handle)) return;
+  if (!acquireCard(S, x, c.mode, &handle)) return;
 
-  uint32_T counter = 0;
-  for (int_T k = 0; k < nIn; ++k) {
-    const real_T* triple = &x[PortTriplesElem + 3 * k];
-    const int_T type = truncated(triple[0]);
-    const int_T width = truncated(triple[1]);
-    const int_T point = truncated(triple[2]);
-    const double value = ssGetInputPortRealSignal(S, k)[0];
-    if (type == TypeBoolean) {
-      VELKOR2_Write(handle, kSpace, kFlags, kPortWindow + 4 * counter, value != 0.0 ? 1 : 0,
-                    kLength);
-      counter += 1;
-      continue;
-    }
-    const int_T n = wordsOf(type, width);
-    double v = value * pow2(point);
-    if (type == TypeSigned && v < 0.0) v += pow2(width);
-    for (int_T i = 0; i < n; ++i) {
-      double t = v;
-      if (v > 4294967295.0 || v < -4294967296.0) t = std::fmod(v, 4294967296.0);
-      VELKOR2_Write(handle, kSpace, kFlags, kPortWindow + 4 * (counter + i), wordOf(t), kLength);
-      v *= 2.3283064365386963e-10;
-    }
-    counter += static_cast<uint32_T>(n);
+  const real_T* triple = &x[PortTriplesElem];
+  uint32_T address = kPortWindow;
+  for (int_T k = 0; k < c.inputs; ++k, triple += 3) {
+    const PortFormat f = formatAt(triple);
+    writePort(handle, f, ssGetInputPortRealSignal(S, k)[0], address);
+    address += 4 * static_cast<uint32_T>(wordsOf(f));
   }
 
-  if (truncated(x[SStepElem]) > 0) {
-    VELKOR2_Write(handle, kSpace, kFlags, kStepControl, kStepPulse, kLength);
-    VELKOR2_Write(handle, kSpace, kFlags, kStepControl, kSingleStepMode, kLength);
+  // The single step comes after the input words.
+  if (element(x[SStepElem]) > 0) {
+    writeWord(handle, kStepControl, kStepPulse);
+    writeWord(handle, kStepControl, kSingleStepMode);
   }
 
-  finishCard(x, handle);
+  finishCard(c.mode, handle);
 }
 
 static void mdlTerminate(SimStruct* S) {

@@ -19,7 +19,10 @@
 %                         width      bits in the design, 0 to 53
 %                         point      binary point (fraction bits), 0 to 30
 %                         At most 32 entries; direction at most 4 characters,
-%                         type 10, width 4, binary point 4.
+%                         type 10, width 4, binary point 4. A space before a
+%                         direction or type still counts as its first
+%                         character (" in" makes an output, " s" unsigned);
+%                         the start prints a warning naming the entry.
 %     2  Card Index       Index of the card to open (truncated).
 %     3  Bitstream        Path of the FPGA configuration file, relative to the
 %                         current folder.

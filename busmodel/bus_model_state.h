@@ -39,7 +39,7 @@ struct BusModelState {
 #endif
   double sampledReady;
 
-  int32_t slavePhase;
+  int32_t slavePhase;  // of the slave access in progress (bus_target.cpp names them)
   uint32_t slaveAddress;
   uint32_t slaveWriteLow;
 #if BUSMODEL_WIDTH == 64

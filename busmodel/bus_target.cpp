@@ -8,7 +8,10 @@
 namespace busmodel {
 namespace {
 
-constexpr uint32_t kAllBytes = 15;
+// Phases of a slave read and of a slave write (slavePhase). Both begin by
+// decoding the address, where register and out-of-range accesses end.
+enum ReadPhase : int32_t { ReadDecode = 0, ReadStrobe = 1, ReadAwaitReady = 2, ReadFinish = 3 };
+enum WritePhase : int32_t { WriteDecode = 0, WriteStrobe = 1, WriteFinish = 2 };
 
 double asUnsigned(uint32_t word) { return static_cast<double>(word); }
 
@@ -67,15 +70,15 @@ void setTransfer(BusModelState& state, int32_t count, const char* name) {
 }  // namespace
 
 void slaveReadStart(BusModelState& state, uint32_t address) {
-  state.slavePhase = 0;
+  state.slavePhase = ReadDecode;
   state.slaveAddress = address;
 }
 
 int slaveReadCycle(BusModelState& state) {
   switch (state.slavePhase) {
-    case 0:
+    case ReadDecode:
       if (state.slaveAddress < kMemoryWindowEnd) {
-        state.slavePhase = 1;
+        state.slavePhase = ReadStrobe;
         return 0;
       }
       if (state.slaveAddress == kStatusRegister) {
@@ -96,12 +99,12 @@ int slaveReadCycle(BusModelState& state) {
         mexPrintf("Slave_Read: Warning Address %8.8x out of range\n", state.slaveAddress);
       }
       return 1;
-    case 1:
+    case ReadStrobe:
       state.readStrobe = 1;
       state.addressOut = state.slaveAddress / 4.0;
-      state.slavePhase = 2;
+      state.slavePhase = ReadAwaitReady;
       return 0;
-    case 2:
+    case ReadAwaitReady:
       if (isSet(state.sampledReady)) {
 #if BUSMODEL_WIDTH == 64
         mexPrintf("Slave_Read: Read %8.8x %8.8x at %8.8x\n", toWord(state.sampledReadHigh),
@@ -110,11 +113,11 @@ int slaveReadCycle(BusModelState& state) {
         mexPrintf("Slave_Read: Read %8.8x at %8.8x\n", toWord(state.sampledReadLow),
                   state.slaveAddress);
 #endif
-        state.slavePhase = 3;
+        state.slavePhase = ReadFinish;
       }
       return 0;
-    default:
-      state.slavePhase = 0;
+    default:  // ReadFinish
+      state.slavePhase = ReadDecode;
       return 1;
   }
 }
@@ -126,7 +129,7 @@ void slaveWriteStart(BusModelState& state, uint32_t address, uint32_t low, uint3
 #else
 void slaveWriteStart(BusModelState& state, uint32_t address, uint32_t low, uint32_t byteEnables) {
 #endif
-  state.slavePhase = 0;
+  state.slavePhase = WriteDecode;
   state.slaveAddress = address;
   state.slaveWriteLow = low;
   state.slaveByteEnables = byteEnables;
@@ -134,9 +137,9 @@ void slaveWriteStart(BusModelState& state, uint32_t address, uint32_t low, uint3
 
 int slaveWriteCycle(BusModelState& state) {
   switch (state.slavePhase) {
-    case 0:
+    case WriteDecode:
       if (state.slaveAddress < kMemoryWindowEnd) {
-        state.slavePhase = 1;
+        state.slavePhase = WriteStrobe;
         return 0;
       }
       if (state.slaveAddress == kControlRegister) {
@@ -144,12 +147,12 @@ int slaveWriteCycle(BusModelState& state) {
 #if BUSMODEL_WIDTH == 64
         state.controlHigh = asUnsigned(state.slaveWriteHigh);
 #endif
-        state.slavePhase = 2;
+        state.slavePhase = WriteFinish;
         return 0;
       }
       mexPrintf("Slave Write: Warning Address %8.8x out of range\n", state.slaveAddress);
       return 1;
-    case 1:
+    case WriteStrobe:
       state.writeStrobe = 1;
       state.addressOut = state.slaveAddress / 4.0;
       state.writeDataLow = asUnsigned(state.slaveWriteLow);
@@ -157,10 +160,10 @@ int slaveWriteCycle(BusModelState& state) {
       state.writeDataHigh = asUnsigned(state.slaveWriteHigh);
 #endif
       state.byteEnablesOut = asUnsigned(state.slaveByteEnables);
-      state.slavePhase = 2;
+      state.slavePhase = WriteFinish;
       return 0;
-    default:
-      state.slavePhase = 0;
+    default:  // WriteFinish
+      state.slavePhase = WriteDecode;
       return 1;
   }
 }

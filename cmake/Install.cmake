@@ -1,21 +1,24 @@
-# Install rules: cmake --install <build> --prefix DIR gives
+# Install layout: cmake --install <build> --prefix DIR gives
 #
 #   DIR/bin/mexrun, DIR/bin/simrun          runners on the project's runtime
 #   DIR/lib/libmexhost.so, libvelkor.so     the runtime and the driver stand-in
-#   DIR/lib/velkor/mex/NAME.mexa64 + .m     deliverables for the project's host
+#   DIR/lib/velkor/mex/NAME.mexa64 + .m     deliverables and example designs for
+#                                           the project's host
 #   DIR/lib/velkor/octave/NAME.mex + .m     the Octave builds, with simrun.mex
 #   DIR/lib/velkor/matlab/NAME.mexa64 + .m  the MATLAB builds (VELKOR_MATLAB_ROOT)
 #   DIR/lib/velkor/ghdl/                    the GHDL card plug-in, its bridge library
 #                                           and the primitive models (unisim/)
+#   DIR/share/velkor/examples/              the example models and designs
 #
+# Each rule sits beside its target (add_deliverable installs the MEX files).
 # All runpaths are relative to $ORIGIN, so the tree works from wherever it is
 # put, without the build folder.
 include(GNUInstallDirs)
 set(VELKOR_INSTALL_KITDIR ${CMAKE_INSTALL_LIBDIR}/velkor)
-set(VELKOR_DELIVERABLES shellgen busmodel64 busmodel32 sramsim boardlink)
+set(VELKOR_INSTALL_EXAMPLEDIR ${CMAKE_INSTALL_DATADIR}/velkor/examples)
 
 # $ORIGIN runpath from the install folder dir to the library folder.
-function(_velkor_origin_runpath dir out)
+function(velkor_origin_runpath dir out)
   file(RELATIVE_PATH rel /prefix/${dir} /prefix/${CMAKE_INSTALL_LIBDIR})
   if(rel STREQUAL "")
     set(${out} "$ORIGIN" PARENT_SCOPE)
@@ -24,8 +27,12 @@ function(_velkor_origin_runpath dir out)
   endif()
 endfunction()
 
-function(_velkor_install_mex target name dir)
-  _velkor_origin_runpath(${dir} runpath)
+# velkor_install_mex(<target> <name> <host>): the MEX file of target into the
+# kit folder of host (mex, octave or matlab), with the help file NAME.m of
+# the target's source folder.
+function(velkor_install_mex target name host)
+  set(dir ${VELKOR_INSTALL_KITDIR}/${host})
+  velkor_origin_runpath(${dir} runpath)
   set_target_properties(${target} PROPERTIES INSTALL_RPATH "${runpath}")
   install(TARGETS ${target} LIBRARY DESTINATION ${dir})
   get_target_property(source_dir ${target} SOURCE_DIR)
@@ -34,29 +41,11 @@ function(_velkor_install_mex target name dir)
   endif()
 endfunction()
 
-function(velkor_install_rules)
-  _velkor_origin_runpath(${CMAKE_INSTALL_BINDIR} bin_runpath)
-  foreach(tool mexrun simrun)
-    set_target_properties(${tool} PROPERTIES INSTALL_RPATH "${bin_runpath}")
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# velkor_install_tool(<target>...): programs into bin, finding the libraries.
+function(velkor_install_tool)
+  velkor_origin_runpath(${CMAKE_INSTALL_BINDIR} runpath)
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "${runpath}")
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endforeach()
-  install(TARGETS mexhost velkor LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-
-  foreach(name IN LISTS VELKOR_DELIVERABLES)
-    _velkor_install_mex(${name} ${name} ${VELKOR_INSTALL_KITDIR}/mex)
-    foreach(host octave matlab)
-      if(TARGET ${name}_${host})
-        _velkor_install_mex(${name}_${host} ${name} ${VELKOR_INSTALL_KITDIR}/${host})
-      endif()
-    endforeach()
-  endforeach()
-  if(TARGET simrun_octave)
-    _velkor_install_mex(simrun_octave simrun ${VELKOR_INSTALL_KITDIR}/octave)
-  endif()
-  if(TARGET velkorghdl)
-    install(TARGETS velkorghdl velkorghdl_vhpi LIBRARY DESTINATION ${VELKOR_INSTALL_KITDIR}/ghdl)
-    install(DIRECTORY ${PROJECT_SOURCE_DIR}/hdl/unisim/ DESTINATION ${VELKOR_INSTALL_KITDIR}/ghdl/unisim
-            FILES_MATCHING PATTERN "*.vhd")
-  endif()
 endfunction()
-cmake_language(DEFER CALL velkor_install_rules)

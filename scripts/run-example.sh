@@ -2,10 +2,13 @@
 # Builds the kit, runs shellgen on the example design (board type 2, clock
 # period 8.0 ns) in a copy under build/example/mydesign, then runs the
 # busmodel32 example simulation in a copy under build/example/localbus32.
+# The build prints a line per stage; its output is kept in build/setup.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --log build/setup.log
 root=$(pwd)
+echo
+echo "== shellgen(2, 'mydesign', 8.0) in build/example/mydesign =="
 
 work=build/example/mydesign
 rm -rf "$work"

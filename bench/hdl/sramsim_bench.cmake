@@ -14,7 +14,10 @@ if(VERILATOR_EXECUTABLE)
   set(vsram_libs ${vsram_dir}/Vsram__ALL.a)
   add_custom_command(
     OUTPUT ${vsram_libs}
-    COMMAND ${VERILATOR_EXECUTABLE} --cc --build -O3 --top-module sram --prefix Vsram
+    # Verilator runs make itself; without the parent's MAKEFLAGS that child
+    # make does not look for a jobserver it cannot reach (and warn about it).
+    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
+            ${VERILATOR_EXECUTABLE} --cc --build -O3 --top-module sram --prefix Vsram
             --Mdir ${vsram_dir} -MAKEFLAGS "OPT_FAST=-O2 OPT_SLOW=-O2"
             ${CMAKE_CURRENT_LIST_DIR}/sram.v
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/sram.v

@@ -9,6 +9,24 @@
 library ieee;
 use ieee.std_logic_1164.all;
 
+-- The derived outputs the model drives (CLK0 and LOCKED always are). A
+-- simulation pays for every edge of every clock, used or not: the GHDL card
+-- analyses a copy with false here for each output its wrapper leaves open.
+package dcm_outputs is
+  constant DRIVE_CLK90    : boolean := true;
+  constant DRIVE_CLK180   : boolean := true;
+  constant DRIVE_CLK270   : boolean := true;
+  constant DRIVE_CLK2X    : boolean := true;
+  constant DRIVE_CLK2X180 : boolean := true;
+  constant DRIVE_CLKDV    : boolean := true;
+  constant DRIVE_CLKFX    : boolean := true;
+  constant DRIVE_CLKFX180 : boolean := true;
+end package dcm_outputs;
+
+library ieee;
+use ieee.std_logic_1164.all;
+use work.dcm_outputs.all;
+
 entity DCM is
   generic (
     CLKFX_MULTIPLY : integer := 4;
@@ -100,15 +118,25 @@ begin
         end if;
       end if;
       if period > 0 ns then
-        CLK0   <= level;
-        CLK90  <= transport level after period / 4;
-        CLK180 <= transport level after period / 2;
-        CLK270 <= transport level after (3 * period) / 4;
+        CLK0 <= level;
+        if DRIVE_CLK90 then
+          CLK90 <= transport level after period / 4;
+        end if;
+        if DRIVE_CLK180 then
+          CLK180 <= transport level after period / 2;
+        end if;
+        if DRIVE_CLK270 then
+          CLK270 <= transport level after (3 * period) / 4;
+        end if;
         if rising_edge(CLKIN) then
-          burst(CLK2X, CLK2X180, 2, period / 4);
-          dv    := not dv;
-          CLKDV <= dv;
-          if fx_phase = 0 then
+          if DRIVE_CLK2X or DRIVE_CLK2X180 then
+            burst(CLK2X, CLK2X180, 2, period / 4);
+          end if;
+          if DRIVE_CLKDV then
+            dv    := not dv;
+            CLKDV <= dv;
+          end if;
+          if fx_phase = 0 and (DRIVE_CLKFX or DRIVE_CLKFX180) then
             half := (period * CLKFX_DIVIDE) / (2 * CLKFX_MULTIPLY);
             burst(CLKFX, CLKFX180, CLKFX_MULTIPLY, half);
           end if;

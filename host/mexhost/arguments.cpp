@@ -157,6 +157,8 @@ class Parser {
     }
     if (digits == 0) {
       pos_ = start;
+      const std::string word = wordAt(start);
+      if (!word.empty()) fail(word + " is not a number; text arguments are quoted: '" + word + "'");
       fail("number expected");
     }
     if (peek() == 'e' || peek() == 'E') {
@@ -178,6 +180,17 @@ class Parser {
       v = decimalExponent(first, last) < 0 ? 0.0 : std::numeric_limits<double>::infinity();
     }
     return negative ? -v : v;
+  }
+
+  // The name-like word (a letter, then letters, digits and '_') at pos, or "".
+  std::string wordAt(size_t pos) const {
+    if (pos >= text_.size() || !std::isalpha(static_cast<unsigned char>(text_[pos]))) return {};
+    size_t end = pos;
+    while (end < text_.size() &&
+           (std::isalnum(static_cast<unsigned char>(text_[end])) || text_[end] == '_')) {
+      ++end;
+    }
+    return text_.substr(pos, end - pos);
   }
 
   // The power of ten of the literal's first significant digit: 0.001 gives

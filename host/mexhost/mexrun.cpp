@@ -1,6 +1,7 @@
 // mexrun: calls a MEX function from the shell as MATLAB's command window would.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,19 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// A word such as mydesign: what is left of 'mydesign' once the shell has
+// taken the quotes away. Inf and NaN are numbers.
+bool isBareWord(const std::string& arg) {
+  if (arg.empty() || !std::isalpha(static_cast<unsigned char>(arg[0]))) return false;
+  for (const char c : arg) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  }
+  for (const char* number : {"Inf", "inf", "NaN", "nan"}) {
+    if (arg == number) return false;
+  }
+  return true;
+}
+
 // The MEX file for name, or "" when none is found.
 std::string resolve(const std::string& name, const std::vector<std::string>& dirs) {
   const std::string file = name + platform::kMexSuffix;
@@ -110,6 +124,12 @@ int main(int argc, char** argv) {
     } else {
       name = first;
       for (size_t i = 1; i < call.size(); ++i) {
+        if (isBareWord(call[i])) {
+          mexhost::destroyArrays(args);
+          return usageError("argument " + std::to_string(i) + " (" + call[i] +
+                            ") is not a number; text arguments are quoted: \"'" + call[i] +
+                            "'\" in a shell");
+        }
         std::vector<mxArray*> one = mexhost::parseArguments(call[i]);
         if (one.size() != 1) {
           mexhost::destroyArrays(one);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -51,16 +52,28 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return p;
 }
 
-// Forks argv with its output into log; fd (if not -1) becomes descriptor 3.
+// Forks argv in folder with its output into log; fd (if not -1) becomes
+// descriptor 3. The child leads a process group of its own, so that a Ctrl-C
+// at the terminal (SIGINT to the foreground group) leaves it to its owner.
 pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env,
-            const std::filesystem::path& log, int fd) {
+            const std::filesystem::path& folder, const std::filesystem::path& log, int fd,
+            int cpu = -1) {
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   std::vector<char*> args = pointers(argv);
   std::vector<char*> envp = pointers(env);
   const std::string logPath = log.string();
+  const std::string folderPath = folder.string();
   const pid_t pid = fork();
   if (pid != 0) return pid;
   // Child: only async-signal-safe calls from here on.
+  setpgid(0, 0);
+  if (cpu >= 0) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+  }
+  if (!folderPath.empty() && chdir(folderPath.c_str()) != 0) _exit(127);
   const int out = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (out < 0 || in < 0) _exit(127);
@@ -94,10 +107,11 @@ bool CommandResult::ok() const {
   return !timedOut && WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0;
 }
 
-CommandResult runCommand(const std::vector<std::string>& argv, const std::filesystem::path& log,
+CommandResult runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         const std::filesystem::path& folder, const std::filesystem::path& log,
                          double timeoutSeconds) {
   CommandResult r;
-  const pid_t pid = spawn(argv, {}, log, -1);
+  const pid_t pid = spawn(argv, env, folder, log, -1);
   if (pid < 0) {
     r.waitStatus = 127 << 8;
     return r;
@@ -110,7 +124,8 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::filesy
 }
 
 bool Simulation::start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                       const std::filesystem::path& log, std::string* error) {
+                       const std::filesystem::path& folder, const std::filesystem::path& log,
+                       int cpu, std::string* error) {
   stop(0.0);
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -119,7 +134,7 @@ bool Simulation::start(const std::vector<std::string>& argv, const std::vector<s
   }
   std::vector<std::string> e = env;
   e.push_back(std::string(BRIDGE_FD_VARIABLE) + "=3");
-  const pid_t pid = spawn(argv, e, log, pair[1]);
+  const pid_t pid = spawn(argv, e, folder, log, pair[1], cpu);
   close(pair[1]);
   if (pid < 0) {
     close(pair[0]);
@@ -151,6 +166,20 @@ Simulation::Outcome Simulation::exchange(const BridgeRequest* request, BridgeAns
   }
   char* p = reinterpret_cast<char*>(answer);
   std::size_t left = sizeof *answer;
+  // A short spin catches a quick answer without the wake-up of a blocked
+  // process on another CPU.
+  if (spinMicroseconds_ > 0) {
+    const Clock::time_point spinUntil = deadline(spinMicroseconds_ * 1e-6);
+    while (left > 0 && Clock::now() < spinUntil) {
+      const ssize_t n = recv(fd_, p, left, MSG_DONTWAIT);
+      if (n > 0) {
+        p += n;
+        left -= static_cast<std::size_t>(n);
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        break;  // the blocking loop below reports it
+      }
+    }
+  }
   const Clock::time_point until = deadline(timeoutSeconds);
   while (left > 0) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();

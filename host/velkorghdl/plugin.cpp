@@ -1,6 +1,7 @@
 // The GHDL card as a bus design library of the simulated velkor driver.
 // design_arg names the GHDL executable (default: the one found at build
-// time). Simulations still running when the process exits are ended then.
+// time); the card's settings are GhdlCard's (ghdl_card.h). Simulations still
+// running when the process exits are ended then.
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -25,12 +26,19 @@ void endAll() {
 
 GhdlCard* self(void* d) { return static_cast<GhdlCard*>(d); }
 
-void* create(const char* arg, uint32_t clocksPerCall) noexcept {
+void* create(const char* arg, uint32_t clocksPerCall, const char* const* settings,
+             const char** text) noexcept {
   try {
     static const bool registered = std::atexit(endAll) == 0;
     (void)registered;
-    std::string ghdl = arg && *arg ? arg : VELKORGHDL_GHDL;
-    auto* card = new GhdlCard(std::move(ghdl), clocksPerCall);
+    velkorghdl::CardSettings s;
+    s.ghdl = arg && *arg ? arg : VELKORGHDL_GHDL;
+    static std::string refusal;
+    if (!velkorghdl::readSettings(settings, &s, &refusal)) {
+      *text = refusal.c_str();
+      return nullptr;
+    }
+    auto* card = new GhdlCard(std::move(s), clocksPerCall);
     liveCards().insert(card);
     return card;
   } catch (const std::exception&) {

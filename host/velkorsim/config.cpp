@@ -1,5 +1,6 @@
 #include "config.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
@@ -60,7 +61,8 @@ class Reader {
   CardConfig card(const toml::table& t, std::size_t index) const {
     const std::string where = "[[card]] " + std::to_string(index);
     onlyKeys(t, where,
-             {"model", "serial", "held", "design", "design_arg", "clocks_per_call", "output_words"});
+             {"model", "serial", "held", "design", "design_arg", "clocks_per_call", "output_words",
+              "settings"});
     CardConfig c;
     c.serial = 1000 + static_cast<std::uint32_t>(index);
     if (const auto* n = t.get("model")) c.model = word(*n, where + " model");
@@ -82,7 +84,35 @@ class Reader {
       if (!a) fail(where + " output_words must be an array of words");
       for (const auto& w : *a) c.outputWords.push_back(word(w, where + " output_words entry"));
     }
+    if (const auto* n = t.get("settings")) c.settings = settings(*n, where + " settings");
     return c;
+  }
+
+  // A settings table's values as text; tables and arrays are refused.
+  std::vector<std::pair<std::string, std::string>> settings(const toml::node& n,
+                                                            const std::string& where) const {
+    const auto* t = n.as_table();
+    if (!t) fail(where + " must be a table ([card.settings])");
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [key, value] : *t) {
+      const std::string name(key.str());
+      std::string text;
+      if (const auto* s = value.as_string()) {
+        text = s->get();
+      } else if (const auto* b = value.as_boolean()) {
+        text = b->get() ? "true" : "false";
+      } else if (const auto* i = value.as_integer()) {
+        text = std::to_string(i->get());
+      } else if (const auto* f = value.as_floating_point()) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.17g", f->get());
+        text = buffer;
+      } else {
+        fail(where + " " + name + " must be a string, number or boolean");
+      }
+      out.emplace_back(name, text);
+    }
+    return out;
   }
 
   FaultConfig fault(const toml::table& t, std::size_t index) const {
@@ -132,7 +162,12 @@ class Reader {
     }
     if (config.cards.size() > kMaxCards)
       fail("at most " + std::to_string(kMaxCards) + " cards");
-    if (config.cards.empty()) config.cards.push_back(defaultConfig().cards.front());
+    if (config.cards.empty()) {
+      config.cards.push_back(defaultConfig().cards.front());
+      config.warnings.push_back("configuration " + file_ +
+                                " has no [[card]] table: using one card of model " +
+                                std::to_string(kDefaultModel) + " with the adder design");
+    }
     if (const auto* n = root.get("fault")) {
       const auto* faults = n->as_array();
       if (!faults) fail("fault must be an array of tables ([[fault]])");

@@ -12,6 +12,9 @@
 //                                # (a bus design's own meaning, e.g. idle lclk
 //                                # cycles after each bus cycle)
 //   output_words = [1, 2]        # output words of the "constant" design
+//   [card.settings]              # optional: settings of the card's bus design
+//   backend = "llvm"             # library, handed to it as name and text
+//                                # (the GHDL card's: host/velkorghdl/ghdl_card.h)
 //   [[fault]]
 //   function = "VELKOR2_Read"    # the function that fails
 //   call = 3                     # on its n-th call in the process (from 1)
@@ -21,13 +24,15 @@
 //                                # (default: the driver's own text for status)
 //
 // Paths are relative to the configuration file's folder. Without the variable
-// there is one card of model 10 with the adder design and no log.
+// there is one card of model 10 with the adder design and no log; a file
+// without [[card]] tables gets that card too, with a warning.
 #ifndef VELKOR_HOST_VELKORSIM_CONFIG_H
 #define VELKOR_HOST_VELKORSIM_CONFIG_H
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "velkor.h"
@@ -46,6 +51,8 @@ struct CardConfig {
   std::string designArg;
   std::uint32_t clocksPerCall = 1;
   std::vector<std::uint32_t> outputWords;
+  // [card.settings] in file order: name, value as text ("true", "12", "x").
+  std::vector<std::pair<std::string, std::string>> settings;
 };
 
 struct FaultConfig {
@@ -60,6 +67,7 @@ struct Config {
   std::string logPath;  // empty: no log
   std::vector<CardConfig> cards;
   std::vector<FaultConfig> faults;
+  std::vector<std::string> warnings;  // for the user, each naming the file
 };
 
 class ConfigError : public std::runtime_error {

@@ -39,7 +39,7 @@ typedef struct VelkorsimDesignApi {
 
 typedef const VelkorsimDesignApi* (*VelkorsimDesignEntry)(void);
 
-#define VELKORSIM_BUS_DESIGN_ABI 1u
+#define VELKORSIM_BUS_DESIGN_ABI 2u
 #define VELKORSIM_BUS_DESIGN_ENTRY "velkorsim_bus_design"
 
 /* Results of the bus design calls. */
@@ -55,9 +55,12 @@ typedef const VelkorsimDesignApi* (*VelkorsimDesignEntry)(void);
 typedef struct VelkorsimBusDesignApi {
   uint32_t abi; /* VELKORSIM_BUS_DESIGN_ABI */
   /* A new design object; arg is the card's design_arg text ("" if none),
-   * clocksPerCall the card's clocks_per_call. Null refuses the
-   * configuration. */
-  void* (*create)(const char* arg, uint32_t clocksPerCall);
+   * clocksPerCall the card's clocks_per_call, settings the card's
+   * [card.settings] as name, value, name, value, ..., NULL (values as
+   * text). Null refuses the configuration, with *text saying why (or left
+   * null); the text stays valid until the next call. */
+  void* (*create)(const char* arg, uint32_t clocksPerCall, const char* const* settings,
+                  const char** text);
   void (*destroy)(void* design);
   /* The bitstream file at path was loaded (it exists and is not empty). */
   int (*configure)(void* design, const char* path, const char** text);

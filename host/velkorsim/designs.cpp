@@ -107,23 +107,49 @@ class LibraryBusDesign final : public BusDesign {
   void* design_;
 };
 
+// The loader's text without the library path that it starts with, which the
+// message names already (and which would not fit twice into a caller's
+// message buffer).
+std::string loadError(const std::string& path, std::string text) {
+  if (text.empty()) text = "cannot be loaded";
+  if (text.rfind(path + ": ", 0) == 0) text.erase(0, path.size() + 2);
+  return text;
+}
+
+// The settings as design libraries take them: name, value, ..., null.
+std::vector<const char*> settingsArray(const CardConfig& card) {
+  std::vector<const char*> a;
+  for (const auto& [name, value] : card.settings) {
+    a.push_back(name.c_str());
+    a.push_back(value.c_str());
+  }
+  a.push_back(nullptr);
+  return a;
+}
+
 CardDesign loadLibraryDesign(const CardConfig& card) {
   const std::string where = "design library " + card.design + ": ";
-  std::string why;
-  void* lib = platform::openLibrary(card.design, why);
-  if (!lib) throw ConfigError(where + why);
+  std::string failure;
+  void* lib = platform::openLibrary(card.design, failure);
+  if (!lib) throw ConfigError(where + loadError(card.design, failure));
   if (auto bus = reinterpret_cast<VelkorsimBusDesignEntry>(
           platform::librarySymbol(lib, VELKORSIM_BUS_DESIGN_ENTRY))) {
     const VelkorsimBusDesignApi* api = bus();
     if (!api || api->abi != VELKORSIM_BUS_DESIGN_ABI || !api->create || !api->destroy ||
         !api->configure || !api->setClock || !api->write || !api->read)
       throw ConfigError(where + "has an incomplete or different bus design interface");
-    void* design = api->create(card.designArg.c_str(), card.clocksPerCall);
-    if (!design) throw ConfigError(where + "refused design_arg '" + card.designArg + "'");
+    const char* why = nullptr;
+    void* design = api->create(card.designArg.c_str(), card.clocksPerCall,
+                               settingsArray(card).data(), &why);
+    if (!design)
+      throw ConfigError(where + (why ? std::string(why)
+                                     : "refused design_arg '" + card.designArg + "'"));
     CardDesign d;
     d.bus = std::make_unique<LibraryBusDesign>(api, design);
     return d;
   }
+  if (!card.settings.empty())
+    throw ConfigError(where + "is not a bus design library and takes no settings");
   auto entry =
       reinterpret_cast<VelkorsimDesignEntry>(platform::librarySymbol(lib, VELKORSIM_DESIGN_ENTRY));
   if (!entry) throw ConfigError(where + "does not export " VELKORSIM_DESIGN_ENTRY);
@@ -142,6 +168,9 @@ CardDesign loadLibraryDesign(const CardConfig& card) {
 
 CardDesign makeDesign(const CardConfig& card) {
   CardDesign d;
+  const bool builtIn = card.design == "adder" || card.design == "constant";
+  if (builtIn && !card.settings.empty())
+    throw ConfigError("the " + card.design + " design takes no settings");
   if (card.design == "adder") {
     d.words = std::make_unique<AdderDesign>();
   } else if (card.design == "constant") {

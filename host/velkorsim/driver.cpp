@@ -97,6 +97,8 @@ class Driver {
     const char* path = std::getenv(kConfigVariable);
     try {
       config_ = path && *path ? readConfig(path) : defaultConfig();
+      // The driver has no window of its own: warnings go to stderr.
+      for (const std::string& w : config_.warnings) std::fprintf(stderr, "velkorsim: %s\n", w.c_str());
       for (std::size_t i = 0; i < config_.cards.size(); ++i)
         cards_.push_back(std::make_unique<Card>(static_cast<std::uint32_t>(i), config_.cards[i],
                                                 makeDesign(config_.cards[i])));

@@ -163,24 +163,26 @@ TEST_F(Cosim, SingleStepModesZeroAndNegative) {
 TEST_F(Cosim, OutputWordsConvertAsTheirFormatsSay) {
   cards(
       "[[card]]\ndesign = \"constant\"\noutput_words = [0xFF, 0x1FF, 0x7F, 0x80, 0xFF, 0xC000, "
-      "0xFFFFFFFF, 0xFF, 5, 0, 0xFFFFFFFF, 2, 0x18, 0xFFFFFFFF, 0x1FFFFF]\n");
+      "0xFFFFFFFF, 0xFF, 5, 0, 0xFFFFFFFF, 2, 0x18, 0xFFFFFFFF, 0x1FFFFF, 0x80000000, "
+      "0xFFFFFFFF, 0xC0000000]\n");
   const std::string ports =
       "o0,out,u,8,0;o1,out,u,8,0;o2,out,s,8,0;o3,out,s,8,0;o4,out,s,8,0;o5,out,s,16,14;"
       "o6,out,s,40,0;o7,out,s,33,0;o8,out,s,32,0;o9,out,b,1,0;o10,out,u,0,0;o11,out,u,8,4;"
-      "o12,out,u,53,0;";
-  const RunOutput r = run(model(1, constants({}, 13) + blockToml(Params{ports})));
+      "o12,out,u,53,0;o13,out,s,32,0;o14,out,u,32,0;o15,out,s,32,30;";
+  const RunOutput r = run(model(1, constants({}, 16) + blockToml(Params{ports})));
   EXPECT_EQ(r.status, 0) << r.err;
   const auto rows = trace();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"0", "255", "511", "127", "-128", "-1", "-1", "-1",
-                                               "5", "-1", "1", "0", "1.5", "9007199254740991"}));
+                                               "5", "-1", "1", "0", "1.5", "9007199254740991",
+                                               "-2147483648", "4294967295", "-1"}));
   // One read per word, consecutive from 0x40400; the 0-bit port reads none.
   std::vector<unsigned> addresses;
   for (const auto& line : log())
     if (line.rfind("VELKOR2_Read", 0) == 0)
       addresses.push_back(std::stoul(line.substr(line.find("0x404"), 7), nullptr, 16));
   std::vector<unsigned> want;
-  for (unsigned k = 0; k < 15; ++k) want.push_back(0x40400 + 4 * k);
+  for (unsigned k = 0; k < 18; ++k) want.push_back(0x40400 + 4 * k);
   EXPECT_EQ(addresses, want);
 }
 
@@ -189,10 +191,10 @@ TEST_F(Cosim, InputValuesConvertToWordsAsTheirFormatsSay) {
   const std::string ports =
       "i0,in,s,8,0;i1,in,s,8,0;i2,in,u,8,0;i3,in,u,40,0;i4,in,u,8,0;i5,in,u,8,0;i6,in,b,1,0;"
       "i7,in,b,1,0;i8,in,s,8,0;i9,in,s,16,14;i10,in,u,8,0;i11,in,s,40,0;i12,in,u,0,0;"
-      "i13,in,u,8,3;";
+      "i13,in,u,8,3;i14,in,u,32,0;i15,in,s,32,0;i16,in,u,32,30;i17,in,u,32,0;";
   const RunOutput r = run(model(1, constants({"-1.0", "-128.0", "300.0", "4294967301.0", "2.7",
                                               "-0.5", "0.3", "0.0", "-0.5", "-1.0", "nan", "-1.0",
-                                              "9.0", "1.9"},
+                                              "9.0", "1.9", "4294967301.0", "-1.0", "3.0", "inf"},
                                              0) +
                                    blockToml(Params{ports})));
   EXPECT_EQ(r.status, 0) << r.err;
@@ -202,7 +204,10 @@ TEST_F(Cosim, InputValuesConvertToWordsAsTheirFormatsSay) {
       {0x40400, 0xFF},  {0x40404, 0x80},   {0x40408, 0x12C},      {0x4040C, 5},
       {0x40410, 1},     {0x40414, 2},      {0x40418, 0},          {0x4041C, 1},
       {0x40420, 0},     {0x40424, 0xFF},   {0x40428, 0xC000},     {0x4042C, 0},
-      {0x40430, 0xFFFFFFFF}, {0x40434, 0xFF}, {0x40438, 15}};
+      {0x40430, 0xFFFFFFFF}, {0x40434, 0xFF}, {0x40438, 15},
+      // 32 bits: the remainder of 2^32 + 5, -1 as 2^32 - 1, 3 with 30 fraction
+      // bits, and infinity (whose remainder is not a number) as 0.
+      {0x4043C, 5},     {0x40440, 0xFFFFFFFF}, {0x40444, 0xC0000000}, {0x40448, 0}};
   std::vector<std::string> want;
   for (const auto& [address, word] : words) want.push_back(writeLine(h, address, word));
   want.push_back(writeLine(h, 0x40300, 3));

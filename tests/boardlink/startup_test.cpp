@@ -328,6 +328,31 @@ TEST_F(Cosim, PortListsAtTheLimitsAreAccepted) {
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// A space after the comma keeps the rule that the first character counts:
+// " in" makes an output and " s" an unsigned port, and each is named in a
+// warning before the start-up line; " out" means what it says.
+TEST_F(Cosim, ASpaceBeforeTheDirectionOrTypeIsKeptAndWarnedAbout) {
+  cards("[[card]]\n");
+  Params p{"a, in,u,8,0;b,in, s,16,14;c, out,u,8,0;"};
+  const RunOutput r =
+      run(kOneStep + "wires = [\"c.0 -> card.0\"]\n[[source]]\nname = \"c\"\nconstant = [7]\n" +
+          blockToml(p));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(
+      r.out,
+      "Warning: Port list entry 1 (a): direction \" in\" begins with a space, so the entry is "
+      "an output; write \"in\" without the space for an input\n"
+      "Warning: Port list entry 2 (b): type \" s\" begins with a space, so the entry is "
+      "unsigned; write the type without the space\n" +
+          startLine(p));
+  // Two outputs (a, c) and one input (b, 7 with 14 fraction bits), as the rule gives them.
+  const auto got = log();
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 6, got.end()),
+            (std::vector<std::string>{readLine(kH, 0x40400, 0), readLine(kH, 0x40404, 0),
+                                      writeLine(kH, 0x40400, 7u << 14), writeLine(kH, 0x40300, 3),
+                                      writeLine(kH, 0x40300, 2), closeLine(kH)}));
+}
+
 TEST_F(Cosim, AMessageLongerThanTheBufferIsCutToIt) {
   cards("[[card]]\n");
   Params p{""};

@@ -94,6 +94,7 @@ class StateVector : public ::testing::Test {
     unsetenv("VELKOR_SIM_CONFIG");
     std::ofstream(bitstream()) << "bitstream\n";
   }
+  static void TearDownTestSuite() { fs::remove(bitstream()); }
   static std::string bitstream() {
     return (fs::temp_directory_path() / ("boardlink_state_" + std::to_string(getpid()) + ".bit"))
         .string();

@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
             StartCase{"\"sleep 1\"", "1e-7", "sleep 1\n", kPeriodError},
             StartCase{"\"sleep 1\"", "\"1\"", "sleep 1\n", kPeriodError},
             StartCase{"\"sleep 1\"", "{ matlab = \"[]\" }", "sleep 1\n", kPeriodError},
-            StartCase{"\"sleep 1\"", "{ matlab = \"[1 2]\" }", "sleep 1\n", kPeriodError})));
+            StartCase{"\"sleep 1\"", "{ matlab = \"[1 2]\" }", "sleep 1\n", kPeriodError})),
+    widthAndIndex<StartCase>);
 
 TEST_F(BusSim, TheSmallestBusPeriodRunsAMillionBusCyclesPerStep) {
   auto engine = busEngine(kBus32, "sleep 999999; sleep 2", 1e-6);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine.h"
@@ -209,6 +210,18 @@ inline std::vector<double> values(const mxArray* a) {
 
 inline std::string widthName(const ::testing::TestParamInfo<const Width*>& info) {
   return info.param->sfunction;
+}
+
+// Short stable names for tables of cases: the block and the case's place in
+// the table.
+template <class Case>
+std::string widthAndIndex(const ::testing::TestParamInfo<std::tuple<const Width*, Case>>& info) {
+  return std::string(std::get<0>(info.param)->sfunction) + "_" + std::to_string(info.index);
+}
+
+template <class Case>
+std::string caseWidthAndIndex(const ::testing::TestParamInfo<Case>& info) {
+  return std::string(info.param.width->sfunction) + "_" + std::to_string(info.index);
 }
 
 }  // namespace bustest

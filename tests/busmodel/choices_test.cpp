@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Choices, BadCounts,
                                            CountCase{&kBus32, "dma_write -2 buf"},
                                            CountCase{&kBus64, "dma_write 0xFFFFFFFF"},
                                            CountCase{&kBus64, "dma_read 0x40000000 buf"},
-                                           CountCase{&kBus32, "sleep -5"}));
+                                           CountCase{&kBus32, "sleep -5"}),
+                         caseWidthAndIndex<CountCase>);
 
 mxArray* numericRow(mxClassID cls, const std::vector<double>& v) {
   mxArray* a = mxCreateNumericMatrix(1, v.size(), cls, mxREAL);

@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
             // sleep 0 lasts one bus cycle; a negative sleep is a wrong argument.
             StepMessages{"sleep 0; sleep 1", 1, 3, {"sleep 0\n", "sleep 1\n", "End of Program reached\n", ""}},
             StepMessages{"sleep -1", 1, 1, {"sleep -1\nIncorrect Parameters: sleep -1\n", ""}},
-            StepMessages{"", 1, 2, {"End of Program reached\n", "", ""}})));
+            StepMessages{"", 1, 2, {"End of Program reached\n", "", ""}})),
+    widthAndIndex<StepMessages>);
 
 // A command of 300 characters: its first 255 are echoed and run, the rest is
 // the next command.
@@ -176,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{&kBus32, "slave_write 0x8 7", 7, 0, 15},
                       WriteCase{&kBus32, "slave_write 0x8 7 3", 7, 0, 3},
                       WriteCase{&kBus32, "slave_write 0x8 0xFFFFFFFF", 4294967295.0, 0, 15},
-                      WriteCase{&kBus32, "slave_write 0x8 -2 017", 4294967294.0, 0, 15}));
+                      WriteCase{&kBus32, "slave_write 0x8 -2 017", 4294967294.0, 0, 15}),
+    caseWidthAndIndex<WriteCase>);
 
 // A ready pulse seen while the read drives its strobe is still used in the
 // first bus cycle of the next step, with the data sampled with it.

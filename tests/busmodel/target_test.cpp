@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         RegisterCase{&kBus32, "slave_write 0x40040 1", 0, 0,
                      "Slave Write: Warning Address 00040040 out of range\n"},
         RegisterCase{&kBus64, "slave_write 0x40044 1 2", 0, 0,
-                     "Slave Write: Warning Address 00040044 out of range\n"}));
+                     "Slave Write: Warning Address 00040044 out of range\n"}),
+    caseWidthAndIndex<RegisterCase>);
 
 TEST_P(TargetWidths, AControlRegisterWriteIsReadBackWithoutTheDesign) {
   const Width& w = *GetParam();

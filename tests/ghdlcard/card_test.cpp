@@ -1,16 +1,17 @@
 // The accumulator example on a GHDL card through simrun and boardlink: the
 // value conversions of the step exchange against the VHDL register logic,
 // single-step against free-running, clocks, and the sharing modes.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "ghdlcard_fixture.h"
 
 using namespace ghdlcard;
 
 namespace {
-
-const char* const kHandle = "0xc0000000";
 
 // The window writes of the first update (step 0), as "address=word".
 std::vector<std::string> firstWindowWrites(const std::vector<std::string>& log) {
@@ -145,6 +146,44 @@ INSTANTIATE_TEST_SUITE_P(GhdlCard, SingleStep,
                            return info.param.name;
                          });
 
+struct SettingsCase {
+  const char* backend;
+  const char* cpu;
+};
+
+class Settings : public GhdlCard, public ::testing::WithParamInterface<SettingsCase> {};
+
+// Every backend and CPU setting runs the same design the same way.
+TEST_P(Settings, GiveTheSameSingleSteppedRun) {
+  const std::string program = std::string(GHDL_DIR "/ghdl-") + GetParam().backend;
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not installed";
+  cards(format("[[card]]\nmodel = 11\n[card.settings]\nbackend = \"%s\"\ncpu = \"%s\"\n",
+               GetParam().backend, GetParam().cpu));
+  Block b{kFourPorts};
+  const RunOutput r = run(model(kSteps, b, kFourInputs, 4));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, startLine(b));
+  const auto m = multiples(trace());
+  ASSERT_EQ(m.size(), static_cast<std::size_t>(kSteps));
+  for (int k = 0; k < kSteps; ++k) EXPECT_EQ(m[k], k) << "step " << k;
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  // Nothing of GHDL's (a native backend's executable or objects) in the
+  // folder simrun ran in.
+  std::set<std::string> files;
+  for (const auto& e : fs::directory_iterator(dir_)) files.insert(e.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"accum.bit", "calls.log", "card.toml", "err.txt", "m.toml", "out.txt",
+                                           "t.csv"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GhdlCard, Settings,
+    ::testing::Values(SettingsCase{"mcode", "same"}, SettingsCase{"mcode", "spin"},
+                      SettingsCase{"llvm", "any"}, SettingsCase{"llvm", "same"},
+                      SettingsCase{"gcc", "any"}, SettingsCase{"gcc", "spin"}),
+    [](const ::testing::TestParamInfo<SettingsCase>& info) {
+      return std::string(info.param.backend) + "_" + info.param.cpu;
+    });
+
 // Free-running, the design advances with simulated time: more than one
 // cycle per step, the same number in every run, and more with more lclk
 // cycles per driver call.
@@ -200,6 +239,53 @@ TEST_F(GhdlCard, RecordsTheWrappersPinsWhenAsked) {
   // The wrapper's ports, no internal signal.
   EXPECT_EQ(vars, (std::vector<std::string>{"lclk", "lad[63:0]", "lbe_l[7:0]", "lads_l", "lblast_l",
                                             "lready_l", "lreset_l", "lwrite", "mclk"}));
+}
+
+// The value changes of a VCD file with their times; GHDL also writes the
+// time of a step in which no recorded signal changed, which says nothing of
+// the pins.
+std::vector<std::string> pinChanges(const std::string& vcd) {
+  std::vector<std::string> out;
+  std::string time;
+  for (const std::string& l : lines(vcd)) {
+    if (l.empty()) continue;
+    if (l[0] == '#') {
+      time = l;
+    } else {
+      if (l[0] != '$' && !time.empty()) out.push_back(time);
+      if (l[0] != '$') time.clear();
+      out.push_back(l);
+    }
+  }
+  return out;
+}
+
+// The card runs the DCM model with only the clocks the wrapper connects:
+// the wrapper's pins (after boardlink's SetClockRate calls) and the outputs
+// are those of the model with every clock driven, which the card does not
+// tailor under another file name.
+TEST_F(GhdlCard, TailoredClockModelsLeaveThePinsAndTheTraceAsTheyWere) {
+  const fs::path models = dir_ / "models";
+  fs::create_directory(models);
+  for (const auto& e : fs::directory_iterator(PRIMITIVES_DIR))
+    fs::copy_file(e.path(), models / (e.path().filename() == "dcm.vhd" ? fs::path("dcm_all.vhd")
+                                                                       : e.path().filename()));
+  Block b{kFourPorts};
+  b.mhz = "75.0";
+  const std::string m = model(kSteps, b, kFourInputs, 4);
+  std::vector<std::string> pins[2];
+  std::string outputs[2];
+  for (int all = 0; all < 2; ++all) {
+    bitstream("accum.bit", "",
+              "vcd = \"pins.vcd\"\n" + (all ? "primitives = \"" + models.string() + "\"\n" : ""));
+    const RunOutput r = run(m);
+    ASSERT_EQ(r.status, 0) << r.err;
+    pins[all] = pinChanges(readFile(dir_ / "pins.vcd"));
+    outputs[all] = readFile(dir_ / "t.csv");
+  }
+  EXPECT_GT(pins[0].size(), 1000u);
+  EXPECT_TRUE(pins[0] == pins[1]) << "the pins differ";
+  EXPECT_EQ(outputs[0], outputs[1]);
 }
 
 struct SharingCase {

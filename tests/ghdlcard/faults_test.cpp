@@ -61,6 +61,21 @@ TEST_F(GhdlCard, VhdlThatDoesNotAnalyseNamesTheFileAndGhdlsMessage) {
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
+// A full disk (here a file-size limit) while the card writes its test bench.
+TEST_F(GhdlCard, AFullDiskWhileWritingTheTestBenchStopsTheLoadSayingWhy) {
+  Block b{kPorts};
+  const RunOutput r =
+      testsupport::runIn(dir_, "trap '' XFSZ; ulimit -f 4; " + invocation(model(1, b, {"1"}, 1)));
+  EXPECT_EQ(r.status, 1);
+  const std::string head =
+      engineError("mdlStart", 0, loadFailure("accum.bit", "cannot write " + tmp_.string() + "/vg-"));
+  const std::string tail = "/velkorghdl_tb.vhd: File too large\n\n";
+  EXPECT_EQ(r.err.substr(0, head.size() - 2), head.substr(0, head.size() - 2)) << r.err;
+  ASSERT_GT(r.err.size(), tail.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
 // The log from the first failing call on: every call fails with one text.
 std::vector<std::string> afterFailure(const std::vector<std::string>& log, std::string* text) {
   std::vector<std::string> out;
@@ -138,7 +153,8 @@ TEST_F(GhdlCard, AKilledSimulationIsReportedAndLeavesNothingBehind) {
     std::error_code ec;
     for (const auto& p : fs::directory_iterator("/proc", ec)) {
       const std::string cmdline = readFile(p.path() / "cmdline");
-      if (cmdline.find("--elab-run") != std::string::npos &&
+      // The simulation, on any backend (analysis runs take no run options).
+      if (cmdline.find("--ieee-asserts=disable-at-0") != std::string::npos &&
           cmdline.find(tmp_.string()) != std::string::npos &&
           log().size() > 12)
         ghdl = std::atoi(p.path().filename().c_str());

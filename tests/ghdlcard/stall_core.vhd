@@ -1,7 +1,7 @@
 -- A fault for the tests: the accumulator datapath, analysed after the
 -- example's, that stops simulated time (an endless loop) at the first clock
 -- enable with input word 0 = 0xDEAD, and ends the simulation with a failure
--- at the first one with 0xBAD.
+-- at the first one with 0xBAD (after a note at each clock enable).
 library ieee;
 use ieee.std_logic_1164.all;
 use ieee.numeric_std.all;
@@ -20,6 +20,8 @@ begin
       if rst = '1' then
         sums <= (others => (others => '0'));
       elsif ce = '1' then
+        -- A note first: the card must report the failure, not the note.
+        report "clock enable" severity note;
         assert inputs(0) /= x"00000BAD" report "accumulator fault injected" severity failure;
         while inputs(0) = x"0000DEAD" loop
           spins := (spins + 1) mod 1000;

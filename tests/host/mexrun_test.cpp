@@ -145,6 +145,35 @@ TEST(Mexrun, UsageErrorsAndMissingFilesExitWith2) {
   EXPECT_EQ(help.out.rfind("Usage: mexrun [-p DIR]... CALL\n", 0), 0u) << help.out;
 }
 
+// A name typed without quotes, in a call or as a shell argument whose quotes
+// the shell took away, is answered with the quoted form.
+TEST(Mexrun, UnquotedTextSaysThatTextIsQuoted) {
+  const RunCase cases[] = {
+      {{"-p", kProbeDir, "mexhost_probe('args', mydesign, 8.0)"},
+       2,
+       "",
+       "mexrun: malformed argument list \"'args', mydesign, 8.0\" at column 9: mydesign is not a "
+       "number; text arguments are quoted: 'mydesign'\nTry 'mexrun --help'.\n"},
+      {{"-p", kProbeDir, "mexhost_probe", "'args'", "2", "mydesign", "8.0"},
+       2,
+       "",
+       "mexrun: argument 3 (mydesign) is not a number; text arguments are quoted: "
+       "\"'mydesign'\" in a shell\nTry 'mexrun --help'.\n"},
+      // Inf and NaN stay numbers.
+      {{"-p", kProbeDir, "mexhost_probe", "'args'", "Inf", "NaN"},
+       0,
+       "2\ndouble 1x1 inf\ndouble 1x1 nan\n",
+       ""},
+  };
+  for (const RunCase& c : cases) {
+    const Outcome r = mexrun(c.args);
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST(Mexrun, OutputThatCannotBeWrittenIsAFailure) {
   const Outcome r = mexrun({"-p", kProbeDir, "mexhost_probe('count')"}, testing::TempDir(),
                            "/dev/full");

@@ -49,7 +49,7 @@ cd "$work"
 
 # shellgen with the installed runner against the build's.
 mkdir installed built
-cp "$examples"/mydesign/* installed/
+cp "$prefix"/share/velkor/examples/mydesign/* installed/
 cp "$examples"/mydesign/* built/
 (cd installed && "$prefix/bin/mexrun" -p "$kit/mex" "shellgen(2, 'mydesign', 8.0)" >out.txt) ||
   fail "installed mexrun shellgen"
@@ -58,21 +58,50 @@ for file in out.txt mydesign_top.vhd mydesign_top.ucf mydesign_top_curly.ucf; do
   cmp -s installed/$file built/$file || fail "installed shellgen: $file differs"
 done
 
-# boardlink on the simulated card with the installed simrun: libvelkor.so
-# comes from the prefix.
-cp -r "$examples/cosim" cosim
-(cd cosim && VELKOR_SIM_CONFIG=card.toml "$prefix/bin/simrun" -p "$kit/mex" model.toml >out.txt) ||
-  fail "installed simrun on the co-simulation example"
-cp -r "$examples/cosim" cosim-built
-(cd cosim-built && VELKOR_SIM_CONFIG=card.toml "$build/host/simhost/simrun" -p "$build/boardlink" model.toml >out.txt)
-for file in out.txt trace.csv; do
-  cmp -s cosim/$file cosim-built/$file || fail "installed simrun: cosim $file differs"
-done
-
+# Every example model from a copy of its installed folder, with the
+# installed simrun alone (it finds the kit's blocks and the example designs
+# beside itself), against the build's simrun on the source folder.
+installed_examples=$prefix/share/velkor/examples
+[[ -f $installed_examples/mydesign/mydesign_cw.vhd ]] || fail "the example design is not installed"
+run_example() { # name, files to compare, environment...
+  local name=$1 files=$2
+  shift 2
+  cp -r "$installed_examples/$name" "installed-$name" || {
+    fail "example $name is not installed"
+    return
+  }
+  (cd "installed-$name" && env "$@" "$prefix/bin/simrun" model.toml >out.txt 2>err.txt) ||
+    fail "installed simrun on example $name: $(cat "installed-$name/err.txt")"
+  cp -r "$examples/$name" "built-$name"
+  (cd "built-$name" && env "$@" "$build/host/simhost/simrun" model.toml >out.txt)
+  for file in out.txt $files; do
+    cmp -s "installed-$name/$file" "built-$name/$file" || fail "installed example $name: $file differs"
+  done
+}
+run_example localbus32 "trace.csv trace.vcd"
+run_example localbus64 "trace.csv trace.vcd"
+run_example sram "trace.csv trace.vcd"
+run_example cosim trace.csv VELKOR_SIM_CONFIG=card.toml
+# The GHDL card example: the installed card configuration names the
+# installed plug-in, the installed wrapper is the build's.
+if command -v ghdl >/dev/null; then
+  cp -r "$installed_examples/ghdlcard" installed-ghdlcard
+  grep -qF "design = \"$prefix/lib/velkor/ghdl/libvelkorghdl.so\"" installed-ghdlcard/card.toml ||
+    fail "installed ghdlcard/card.toml does not name the installed plug-in"
+  (cd installed-ghdlcard && VELKOR_SIM_CONFIG=card.toml "$prefix/bin/simrun" model.toml >out.txt 2>err.txt) ||
+    fail "installed simrun on example ghdlcard: $(cat installed-ghdlcard/err.txt)"
+  mkdir built-ghdlcard
+  cp "$build"/examples/ghdlcard/{card.toml,accum.bit,accum_top.vhd,model.toml,stim.csv} built-ghdlcard/
+  (cd built-ghdlcard && VELKOR_SIM_CONFIG=card.toml "$build/host/simhost/simrun" model.toml >out.txt)
+  for file in out.txt accum_trace.csv; do
+    cmp -s "installed-ghdlcard/$file" "built-ghdlcard/$file" ||
+      fail "installed example ghdlcard: $file differs"
+  done
+fi
 if [[ -n $octave ]]; then
   mkdir octave
   cp "$examples"/mydesign/* octave/
-  cp -r "$examples/cosim" octave-cosim
+  cp -r "$installed_examples/cosim" octave-cosim
   cat >check.m <<EOF
 addpath('$kit/octave');
 assert(strcmp(which('shellgen'), '$kit/octave/shellgen.mex'), which('shellgen'));
@@ -88,8 +117,16 @@ EOF
   for file in mydesign_top.vhd mydesign_top.ucf mydesign_top_curly.ucf; do
     cmp -s octave/$file built/$file || fail "installed Octave shellgen: $file differs"
   done
-  cmp -s octave-cosim/trace.csv cosim-built/trace.csv || fail "installed Octave simrun: trace differs"
+  cmp -s octave-cosim/trace.csv built-cosim/trace.csv || fail "installed Octave simrun: trace differs"
 fi
+
+# The tree moved elsewhere after installing still runs.
+mv "$prefix" "$tmp/moved"
+mkdir moved-localbus32
+cp -r "$tmp/moved/share/velkor/examples/localbus32/." moved-localbus32/
+(cd moved-localbus32 && "$tmp/moved/bin/simrun" model.toml >out.txt 2>err.txt) ||
+  fail "moved tree: $(cat moved-localbus32/err.txt)"
+cmp -s moved-localbus32/out.txt built-localbus32/out.txt || fail "moved tree: localbus32 output differs"
 
 ((failures == 0)) || exit 1
 echo "installed kit runs from $prefix"
