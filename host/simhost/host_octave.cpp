@@ -2,8 +2,11 @@
 // function simrun. Blocks are Octave MEX files; everything they allocate
 // belongs to the running simrun call, which Octave cleans up when it ends.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -13,6 +16,7 @@
 #include <octave/quit.h>  // octave::execution_exception, what Octave's error() throws
 
 #include "host_services.h"
+#include "mat_level5.h"
 
 namespace simhost {
 namespace {
@@ -79,6 +83,73 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
+// eval leaves its value in `ans` of the scope it runs in (the caller's);
+// this puts back what that scope held, so that evaluating a parameter
+// leaves the workspace as it was.
+class KeepAns {
+ public:
+  KeepAns() : saved_(mexGetVariable("caller", "ans")) {}
+  ~KeepAns() {
+    if (saved_) {
+      mexPutVariable("caller", "ans", saved_);
+      mxDestroyArray(saved_);
+    } else {
+      mexEvalString("clear ans");
+    }
+  }
+  KeepAns(const KeepAns&) = delete;
+  KeepAns& operator=(const KeepAns&) = delete;
+
+ private:
+  mxArray* saved_;
+};
+
+// Why a write at the end of a file that was cut short fails now (a full
+// disk, a file-size limit), or "" when it does not fail.
+std::string writeFailure(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+  if (fd < 0) return std::strerror(errno);
+  const off_t end = lseek(fd, 0, SEEK_END);
+  std::string why;
+  if (write(fd, "", 1) != 1) why = std::strerror(errno);
+  if (why.empty() && end >= 0 && ftruncate(fd, end) != 0) why = std::strerror(errno);
+  close(fd);
+  return why;
+}
+
+// The variables of the base workspace, as `who` lists them.
+std::vector<std::string> baseVariables() {
+  std::vector<std::string> names;
+  mxArray* list = nullptr;
+  mxArray* args[2] = {mxCreateString("base"), mxCreateString("who")};
+  const int failed = mexCallMATLAB(1, &list, 2, args, "evalin");
+  for (mxArray* a : args) mxDestroyArray(a);
+  if (failed || !list) return names;
+  for (std::size_t i = 0; i < mxGetNumberOfElements(list); ++i) {
+    char* name = mxArrayToString(mxGetCell(list, i));
+    if (name) names.push_back(name);
+    mxFree(name);
+  }
+  mxDestroyArray(list);
+  return names;
+}
+
+// Octave's save reports no write errors: the file it wrote must hold every
+// variable, each whole, or the save failed.
+void checkSaved(const std::string& path, const std::string& partial) {
+  std::string problem;
+  try {
+    if (mat::checkFile(partial).size() != baseVariables().size()) {
+      problem = "the file written holds fewer variables than the workspace";
+    }
+  } catch (const mat::MatError&) {
+    problem = "the file written is cut short";
+  }
+  if (problem.empty()) return;
+  const std::string why = writeFailure(partial);
+  throw std::runtime_error(path + ": cannot write the MAT file: " + (why.empty() ? problem : why));
+}
+
 }  // namespace
 
 namespace host {
@@ -109,17 +180,20 @@ std::string matlabErrorText(const std::exception_ptr& error) {
 
 mxArray* literal(const std::string& text) {
   mxArray* value = nullptr;
+  KeepAns keep;
   call<std::invalid_argument>(1, &value, {text.c_str()}, "eval", "\"" + text + "\"");
   if (!value) throw std::invalid_argument("\"" + text + "\" gives no value");
   return value;
 }
 
 std::vector<std::string> loadWorkspace(const std::string& path) {
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
-    throw std::runtime_error(path + ": cannot open as a MAT file: " + std::strerror(errno));
-  }
+  // The kit's own checks first, so that a broken file is refused with the
+  // same message as in the command-line simrun.
+  std::FILE* file = nullptr;
+  std::uint64_t bytes = 0;
+  const mat::Format format = mat::openMatFile(path, file, bytes);
+  std::fclose(file);
+  if (format == mat::Format::Level5) mat::checkFile(path);
   mxArray* contents = nullptr;
   call<std::runtime_error>(1, &contents, {"-mat", path.c_str()}, "load", path);
   std::vector<std::string> notices;
@@ -146,6 +220,7 @@ void saveWorkspace(const std::string& path) {
   const std::string command = "save('-v7', " + quoted(partial) + ")";
   try {
     call<std::runtime_error>(0, nullptr, {"base", command.c_str()}, "evalin", path);
+    checkSaved(path, partial);
   } catch (...) {
     std::remove(partial.c_str());
     throw;
