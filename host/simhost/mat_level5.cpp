@@ -428,7 +428,10 @@ struct Reader::State {
     }
     p.type = first;
     p.bytes = word(tag + 4);
-    if (p.bytes > left) fail("its parts run past the end of the variable");
+    if (p.bytes > left) {
+      fail("a part of it claims " + std::to_string(p.bytes) + " bytes, more than the " +
+           std::to_string(left) + " bytes left in the variable");
+    }
     return p;
   }
 
@@ -471,38 +474,63 @@ struct Reader::State {
     compressed = false;
     left = kTagBytes;
     readFile(tag, sizeof tag);
-    const std::uint32_t type = word(tag), bytes = word(tag + 4);
+    const std::uint32_t type = word(tag), claimed = word(tag + 4);
+    if (type != miMATRIX && type != miCOMPRESSED) {
+      fail("an element of type " + std::to_string(type) +
+           " where a variable (miMATRIX or miCOMPRESSED) must be");
+    }
     const std::uint64_t room = fileBytes - at - kTagBytes;
+    std::uint64_t bytes = claimed;
+    // Octave claims 4 bytes too many for char data of exactly 4 bytes; the
+    // parts' own sizes tell whether anything is missing.
+    if (type == miMATRIX && bytes > room && bytes - room < kTagBytes) bytes = room;
     if (bytes > room) {
+      peekName(type, room);
       fail("it claims " + std::to_string(bytes) + " bytes but the file holds only " +
            std::to_string(room) + " more: the file is cut short");
     }
     nextAt = at + kTagBytes + bytes;
+    startBody(type, bytes);
+    return true;
+  }
+
+  // Makes the element's body of `bytes` the source of what follows.
+  void startBody(std::uint32_t type, std::uint64_t bytes) {
     if (type == miMATRIX) {
       left = bytes;
-      return true;
+      return;
     }
-    if (type != miCOMPRESSED) {
-      fail("an element of type " + std::to_string(type) +
-           " where a variable (miMATRIX or miCOMPRESSED) must be");
-    }
-    packed.resize(bytes);
-    readFile(packed.data(), bytes);
+    packed.resize(static_cast<std::size_t>(bytes));
+    readFile(packed.data(), packed.size());
     if (inflateInit(&z) != Z_OK) fail("cannot start inflating the compressed data");
     zOpen = true;
     z.next_in = packed.data();
-    z.avail_in = bytes;
+    z.avail_in = static_cast<uInt>(packed.size());
     compressed = true;
+    unsigned char tag[kTagBytes];
     left = kTagBytes;
     take(tag, sizeof tag);
-    const std::uint32_t innerType = word(tag), innerBytes = word(tag + 4);
-    if (innerType != miMATRIX) fail("its compressed data do not hold a variable");
-    if (innerBytes > kMaxInflateRatio * bytes + kTagBytes) {
-      fail("it claims " + std::to_string(innerBytes) + " bytes, more than its " +
-           std::to_string(bytes) + " compressed bytes can inflate to");
+    if (word(tag) != miMATRIX) fail("its compressed data do not hold a variable");
+    left = word(tag + 4);
+  }
+
+  // The name of a variable cut short, as far as the file holds it.
+  void peekName(std::uint32_t type, std::uint64_t room) {
+    try {
+      startBody(type, room);
+      readHeader();
+    } catch (const MatError&) {
     }
-    left = innerBytes;
-    return true;
+  }
+
+  // A compressed variable cannot claim more than its bytes inflate to.
+  void checkClaim() {
+    if (!compressed) return;
+    const std::uint64_t claimed = left + z.total_out;
+    if (claimed > kMaxInflateRatio * packed.size() + kTagBytes) {
+      fail("it claims " + std::to_string(claimed - kTagBytes) + " bytes, more than its " +
+           std::to_string(packed.size()) + " compressed bytes can inflate to");
+    }
   }
 
   void readHeader() {
@@ -602,23 +630,31 @@ struct Reader::State {
     if (out && !units.empty()) std::memcpy(out, units.data(), units.size() * 2);
   }
 
-  // After the last part of a compressed variable: the stream must end there,
-  // its checksum intact.
+  // After the last part of a variable. Fewer than 8 bytes of its claim left
+  // are Octave's overclaim (see openElement): the next variable follows the
+  // parts. A compressed stream must end there, its checksum intact.
   void finishStream() {
-    if (left > 0) discard(left);
-    if (!compressed) return;
+    if (!compressed) {
+      if (left < kTagBytes) nextAt -= left;
+      left = 0;
+      return;
+    }
     unsigned char rest[256];
+    std::uint64_t more = 0;
     for (;;) {
       z.next_out = rest;
       z.avail_out = sizeof rest;
       const int r = inflate(&z, Z_NO_FLUSH);
-      if (r == Z_STREAM_END) return;
+      more += sizeof rest - z.avail_out;
+      if (r == Z_STREAM_END) break;
       if (r == Z_BUF_ERROR && z.avail_in == 0) fail("the compressed data are cut short");
       if (r != Z_OK && r != Z_BUF_ERROR) {
         fail(std::string("the compressed data do not inflate (zlib: ") +
              (z.msg ? z.msg : "damaged data") + ")");
       }
     }
+    if (more + kTagBytes <= left) fail("the compressed data end before the variable does");
+    left = 0;
   }
 };
 
@@ -647,6 +683,7 @@ bool Reader::next(Variable& var) {
   State& s = *s_;
   if (!s.openElement()) return false;
   s.readHeader();
+  s.checkClaim();
   s.unread = s.var.readable();
   s.noData = s.unread && s.var.count() == 0 && s.left < kTagBytes;
   if (s.unread && !s.noData) {
@@ -767,8 +804,9 @@ bool putMatrix(std::FILE* file, const Matrix& x) {
     return false;
   }
   const std::uint32_t type = naturalType(x.classId);
-  for (const void* part : {x.real, x.imag}) {
-    if (part == x.imag && !x.complex) break;
+  const void* parts[2] = {x.real, x.imag};
+  for (int i = 0; i < (x.complex ? 2 : 1); ++i) {
+    const void* part = parts[i];
     if (!putTag(file, type, static_cast<std::uint32_t>(dataBytes)) ||
         !put(file, part, static_cast<std::size_t>(dataBytes)) || !putPadding(file, dataBytes)) {
       return false;
