@@ -3,6 +3,7 @@
 // belongs to the running simrun call, which Octave cleans up when it ends.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <octave/quit.h>  // octave::execution_exception, what Octave's error() throws
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +13,6 @@
 #include <exception>
 #include <initializer_list>
 #include <stdexcept>
-
-#include <octave/quit.h>  // octave::execution_exception, what Octave's error() throws
 
 #include "host_services.h"
 #include "mat_level5.h"

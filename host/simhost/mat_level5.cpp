@@ -7,13 +7,12 @@
 #include "mat_level5.h"
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <zlib.h>
 
-#include <sys/types.h>
-
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -22,8 +21,7 @@
 
 namespace simhost::mat {
 
-const char kFormatsRead[] =
-    "MAT files read: level 5 (save -v6, -v7) and MATLAB -v7.3 (HDF5)";
+const char kFormatsRead[] = "MAT files read: level 5 (save -v6, -v7) and MATLAB -v7.3 (HDF5)";
 
 namespace {
 
@@ -47,9 +45,9 @@ enum DataType : std::uint32_t {
 
 constexpr std::size_t kHeaderBytes = 128;
 constexpr std::size_t kTagBytes = 8;
-constexpr std::size_t kTextBytes = 116;     // descriptive text at the start of the header
-constexpr std::uint16_t kVersion5 = 0x0100;  // level 5
-constexpr std::uint16_t kVersion73 = 0x0200;  // MATLAB -v7.3, an HDF5 file behind the header
+constexpr std::size_t kTextBytes = 116;         // descriptive text at the start of the header
+constexpr std::uint16_t kVersion5 = 0x0100;     // level 5
+constexpr std::uint16_t kVersion73 = 0x0200;    // MATLAB -v7.3, an HDF5 file behind the header
 constexpr std::uint32_t kComplexFlag = 0x0800;  // bits of the array flags word
 constexpr std::uint32_t kLogicalFlag = 0x0200;
 constexpr std::uint32_t kClassMask = 0xff;
@@ -223,11 +221,11 @@ void convertInto(int classId, void* out, std::uint32_t type, const unsigned char
 bool decodeUtf8(const unsigned char* in, std::size_t bytes, std::vector<std::uint16_t>& out) {
   for (std::size_t i = 0; i < bytes;) {
     const unsigned char c = in[i];
-    const std::size_t more = c < 0x80          ? 0
-                             : (c >> 5) == 6   ? 1
-                             : (c >> 4) == 14  ? 2
-                             : (c >> 3) == 30  ? 3
-                                               : 4;
+    const std::size_t more = c < 0x80         ? 0
+                             : (c >> 5) == 6  ? 1
+                             : (c >> 4) == 14 ? 2
+                             : (c >> 3) == 30 ? 3
+                                              : 4;
     if (more == 4 || more >= bytes - i) return false;
     std::uint32_t code = more ? c & (0x3f >> more) : c;
     for (std::size_t k = 1; k <= more; ++k) {
@@ -309,12 +307,14 @@ namespace {
 
 Format openMatFile(const std::string& path, std::FILE*& file, std::uint64_t& bytes) {
   file = std::fopen(path.c_str(), "rb");
-  if (!file) refuseOpen(file, path, std::string("cannot open as a MAT file: ") + std::strerror(errno));
+  if (!file)
+    refuseOpen(file, path, std::string("cannot open as a MAT file: ") + std::strerror(errno));
   struct stat st;
   if (fstat(fileno(file), &st) != 0) {
     refuseOpen(file, path, std::string("cannot open as a MAT file: ") + std::strerror(errno));
   }
-  if (S_ISDIR(st.st_mode)) refuseOpen(file, path, std::string("cannot open as a MAT file: ") + std::strerror(EISDIR));
+  if (S_ISDIR(st.st_mode))
+    refuseOpen(file, path, std::string("cannot open as a MAT file: ") + std::strerror(EISDIR));
   if (!S_ISREG(st.st_mode)) refuseOpen(file, path, "cannot open as a MAT file: not a regular file");
   bytes = static_cast<std::uint64_t>(st.st_size);
   const Format format = detectFormat(file);
@@ -325,11 +325,13 @@ Format openMatFile(const std::string& path, std::FILE*& file, std::uint64_t& byt
     case Format::Empty:
       refuseOpen(file, path, std::string("not a MAT file: the file is empty; ") + kFormatsRead);
     case Format::OctaveHdf5:
-      refuseOpen(file, path, std::string("not a MAT file but Octave's own HDF5 format (save -hdf5); ") +
-             kFormatsRead);
+      refuseOpen(
+          file, path,
+          std::string("not a MAT file but Octave's own HDF5 format (save -hdf5); ") + kFormatsRead);
     case Format::OctaveBinary:
-      refuseOpen(file, path, std::string("not a MAT file but Octave's own binary format (save -binary); ") +
-             kFormatsRead);
+      refuseOpen(file, path,
+                 std::string("not a MAT file but Octave's own binary format (save -binary); ") +
+                     kFormatsRead);
     case Format::Other:
       break;
   }
@@ -343,16 +345,16 @@ struct Reader::State {
   std::uint64_t fileBytes = 0;
   std::uint64_t nextAt = kHeaderBytes;  // file offset of the next variable's tag
   // The current variable.
-  int index = 0;            // its number in the file, from 1
-  std::uint64_t at = 0;     // file offset of its tag
-  std::string name;         // its name once read
-  bool compressed = false;  // its matrix element comes from an inflating stream
-  std::uint64_t left = 0;   // bytes of the matrix element's body not yet taken
+  int index = 0;                      // its number in the file, from 1
+  std::uint64_t at = 0;               // file offset of its tag
+  std::string name;                   // its name once read
+  bool compressed = false;            // its matrix element comes from an inflating stream
+  std::uint64_t left = 0;             // bytes of the matrix element's body not yet taken
   std::vector<unsigned char> packed;  // a compressed variable's compressed bytes
   z_stream z{};
   bool zOpen = false;
-  Variable var;        // its header
-  Part data;           // the tag of its real part, read ahead by next()
+  Variable var;         // its header
+  Part data;            // the tag of its real part, read ahead by next()
   bool unread = false;  // its data have not been read
   bool noData = false;  // an empty matrix stored without data parts
   std::vector<unsigned char> scratch;
@@ -405,7 +407,8 @@ struct Reader::State {
   void discard(std::uint64_t bytes) {
     scratch.resize(kScratchBytes);
     while (bytes > 0) {
-      const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, kScratchBytes));
+      const std::size_t chunk =
+          static_cast<std::size_t>(std::min<std::uint64_t>(bytes, kScratchBytes));
       take(scratch.data(), chunk);
       bytes -= chunk;
     }
@@ -760,8 +763,7 @@ bool putHeader(std::FILE* file) {
   const std::time_t now = std::time(nullptr);
   char when[64] = "";
   std::strftime(when, sizeof when, "%a %b %d %H:%M:%S %Y", std::localtime(&now));
-  std::snprintf(text, sizeof text, "MATLAB 5.0 MAT-file, Platform: GLNXA64, Created on: %s",
-                when);
+  std::snprintf(text, sizeof text, "MATLAB 5.0 MAT-file, Platform: GLNXA64, Created on: %s", when);
   unsigned char header[kHeaderBytes];
   std::memset(header, ' ', kTextBytes);
   std::memcpy(header, text, std::strlen(text));

@@ -138,8 +138,8 @@ mxArray* createFor(const std::string& where, mxClassID id, std::uint64_t m, std:
                    bool complex) {
   mxArray* pa = mexhost::createUnfilled(id, m, n, complex);
   if (!pa) {
-    refuse(where, "out of memory for its " + std::to_string(m) + "x" + std::to_string(n) +
-                      " elements");
+    refuse(where,
+           "out of memory for its " + std::to_string(m) + "x" + std::to_string(n) + " elements");
   }
   return pa;
 }
@@ -202,8 +202,7 @@ void copyV73(const std::string& where, const matvar_t* var, mxArray* pa) {
   std::memcpy(mxGetData(pa), var->data, bytes);
 }
 
-void loadV73(const std::string& path, std::uint64_t fileBytes,
-             std::vector<std::string>& notices) {
+void loadV73(const std::string& path, std::uint64_t fileBytes, std::vector<std::string>& notices) {
   MatFile mat(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
   if (!mat || Mat_GetVersion(mat.get()) != MAT_FT_MAT73) {
     refuse(path, "cannot open as a MATLAB -v7.3 MAT file");
@@ -214,8 +213,8 @@ void loadV73(const std::string& path, std::uint64_t fileBytes,
     if (!info) break;
     const std::string name = info->name ? info->name : "";
     const std::string where = path + ": variable '" + name + "'";
-    const std::string notice = skipNotice(where, static_cast<std::size_t>(info->rank),
-                                          level5Class(info->class_type));
+    const std::string notice =
+        skipNotice(where, static_cast<std::size_t>(info->rank), level5Class(info->class_type));
     if (!notice.empty()) {
       notices.push_back(notice);
       continue;

@@ -46,8 +46,8 @@ TEST(LongRun, PeakMemoryOfABlockPrintingEveryStepStaysFlatFrom1e4To1e6Steps) {
   fs::remove_all(dir);
   ASSERT_GT(small, 0);
   ASSERT_GT(large, 0);
-  EXPECT_LT(large - small, 32 * 1024) << "peak RSS " << small << " KiB at 10^4 steps, " << large
-                                      << " KiB at 10^6";
+  EXPECT_LT(large - small, 32 * 1024)
+      << "peak RSS " << small << " KiB at 10^4 steps, " << large << " KiB at 10^6";
 }
 
 }  // namespace

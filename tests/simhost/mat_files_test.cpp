@@ -92,8 +92,8 @@ class MatFiles : public ::testing::Test {
   }
 
   RunOutput octave(const std::string& code) {
-    return testsupport::runIn(dir_, "'" OCTAVE_CLI "' --no-history --norc --quiet --eval \"" +
-                                        code + "\"");
+    return testsupport::runIn(
+        dir_, "'" OCTAVE_CLI "' --no-history --norc --quiet --eval \"" + code + "\"");
   }
 
   fs::path dir_;
@@ -127,10 +127,12 @@ TEST_P(OctaveFiles, LoadWithEveryVariableAndSaveWhatOctaveReadsBackUnchanged) {
   EXPECT_EQ(back.status, 0) << back.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Simhost, OctaveFiles,
-    ::testing::Values(OctaveFormat{"uncompressed", "-v6"}, OctaveFormat{"compressed", "-v7"}),
-    [](const ::testing::TestParamInfo<OctaveFormat>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Simhost, OctaveFiles,
+                         ::testing::Values(OctaveFormat{"uncompressed", "-v6"},
+                                           OctaveFormat{"compressed", "-v7"}),
+                         [](const ::testing::TestParamInfo<OctaveFormat>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(MatFiles, CellsAndStructsOctaveWroteAreSkippedWithANoticeAndTheRestLoads) {
   if (std::string(OCTAVE_CLI).empty()) GTEST_SKIP() << "octave-cli not installed";
@@ -144,9 +146,8 @@ TEST_F(MatFiles, CellsAndStructsOctaveWroteAreSkippedWithANoticeAndTheRestLoads)
             "and logical matrices are supported\n"
             "simrun: in.mat: variable 's' is a struct and is skipped: only numeric, char and "
             "logical matrices are supported\n");
-  EXPECT_EQ(octave("x = load('out.mat'); assert(fieldnames(x)', {'a', 'z'}); assert(x.z, 3)")
-                .status,
-            0);
+  EXPECT_EQ(
+      octave("x = load('out.mat'); assert(fieldnames(x)', {'a', 'z'}); assert(x.z, 3)").status, 0);
 }
 
 // -- -v7.3 (HDF5) through libmatio -------------------------------------------
@@ -188,7 +189,7 @@ TEST_F(MatFiles, MatlabV73FilesLibmatioWroteLoadEveryVariable) {
 
 struct Broken {
   const char* name;
-  Bytes bytes;          // written as bad.mat; "" with folder: a folder
+  Bytes bytes;  // written as bad.mat; "" with folder: a folder
   bool folder;
   std::string message;  // after "simrun: "
 };
@@ -208,8 +209,8 @@ std::vector<Broken> brokenFiles() {
       {"element_that_does_not_inflate", header() + cA + noInflate, false,
        "bad.mat: variable 2 (at byte " + std::to_string(128 + cA.size()) +
            "): the compressed data do not inflate (zlib: incorrect header check)"},
-      {"data_shorter_than_dimensions", header() + matrix("a", 6, 2, 2, 9, doubles({1, 2})),
-       false, "bad.mat: variable 'a': its real part holds 16 bytes where its 2x2 elements need 32"},
+      {"data_shorter_than_dimensions", header() + matrix("a", 6, 2, 2, 9, doubles({1, 2})), false,
+       "bad.mat: variable 'a': its real part holds 16 bytes where its 2x2 elements need 32"},
       {"not_a_variable", header() + tag(9, 8) + doubles({1}), false,
        "bad.mat: variable 1 (at byte 128): an element of type 9 where a variable (miMATRIX or "
        "miCOMPRESSED) must be"},
@@ -254,9 +255,9 @@ TEST_F(MatFiles, AMissingLoadFileIsNamedWithTheReason) {
 TEST_F(MatFiles, ACutOctaveFileIsRefused) {
   if (std::string(OCTAVE_CLI).empty()) GTEST_SKIP() << "octave-cli not installed";
   for (const char* option : {"-v6", "-v7"}) {
-    ASSERT_EQ(octave("a = 1:100; b = rand(50); save('" + std::string(option) + "', 'in.mat');")
-                  .status,
-              0);
+    ASSERT_EQ(
+        octave("a = 1:100; b = rand(50); save('" + std::string(option) + "', 'in.mat');").status,
+        0);
     const Bytes whole = readFile(dir_ / "in.mat");
     write("in.mat", whole.substr(0, whole.size() - 100));
     const RunOutput r = simrun("--load in.mat m.toml");
@@ -278,9 +279,10 @@ struct Hostile {
 std::vector<Hostile> hostileFiles() {
   // A compressed cell claiming 8192 x 8192 elements, and a compressed double
   // row claiming 4 GB of data, each a few dozen bytes.
-  const Bytes cellHeader = tag(6, 8) + u32(1) + u32(0) + tag(5, 8) + u32(8192) + u32(8192) +
-                           tag(1, 1) + pad8("c");
-  const Bytes cell = compressed(tag(14, static_cast<std::uint32_t>(cellHeader.size())) + cellHeader);
+  const Bytes cellHeader =
+      tag(6, 8) + u32(1) + u32(0) + tag(5, 8) + u32(8192) + u32(8192) + tag(1, 1) + pad8("c");
+  const Bytes cell =
+      compressed(tag(14, static_cast<std::uint32_t>(cellHeader.size())) + cellHeader);
   const Bytes rowHeader = tag(6, 8) + u32(6) + u32(0) + tag(5, 8) + u32(1) + u32(536870910) +
                           tag(1, 1) + pad8("x") + tag(9, 0xfffffff0);
   const Bytes row = compressed(tag(14, 0xfffffff8) + rowHeader);
@@ -323,7 +325,8 @@ TEST_F(MatFiles, ASaveOverTheFileSizeLimitFailsAndLeavesTheOldFileWhole) {
   write("in.mat", header() + matrix("big", 6, 1, 131072, 9, big));
   const Bytes old = header() + kB;
   write("out.mat", old);
-  const RunOutput r = simrun("--load in.mat --save out.mat m.toml", "trap '' XFSZ; ulimit -f 64 && ");
+  const RunOutput r =
+      simrun("--load in.mat --save out.mat m.toml", "trap '' XFSZ; ulimit -f 64 && ");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "simrun: out.mat: cannot write the MAT file: File too large\n");
   EXPECT_EQ(readFile(dir_ / "out.mat"), old);
