@@ -689,6 +689,12 @@ bool Reader::next(Variable& var) {
   s.checkClaim();
   s.unread = s.var.readable();
   s.noData = s.unread && s.var.count() == 0 && s.left < kTagBytes;
+  // Every element takes a byte at least: this bounds what the caller
+  // allocates before any size is multiplied.
+  if (s.unread && s.var.count() > s.left) {
+    s.fail("its " + dimsText(s.var.dims) + " elements are more than its " +
+           std::to_string(s.left) + " bytes can hold");
+  }
   if (s.unread && !s.noData) {
     s.data = s.part();
     s.checkData(s.data, "real");

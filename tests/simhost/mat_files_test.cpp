@@ -295,8 +295,8 @@ std::vector<Hostile> hostileFiles() {
        "simrun: bad.mat: variable 'x': it claims 4294967288 bytes, more than its " +
            std::to_string(row.size() - 8) + " compressed bytes can inflate to\n"},
       {"uncompressed_row_claiming_4_GB", header() + plainRow, 2,
-       "simrun: bad.mat: variable 'y': a part of it claims 4294967280 bytes, more than the 8 "
-       "bytes left in the variable\n"},
+       "simrun: bad.mat: variable 'y': its 1x536870910 elements are more than its 16 bytes can "
+       "hold\n"},
   };
 }
 
