@@ -185,6 +185,58 @@ TEST_F(MatFiles, MatlabV73FilesLibmatioWroteLoadEveryVariable) {
   Mat_Close(mat);
 }
 
+// -- Byte order, narrow storage and UTF-8 text, as other writers store them --
+
+Bytes be32(std::uint32_t v) {
+  Bytes b(4, '\0');
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>(v >> (24 - 8 * i));
+  return b;
+}
+
+Bytes beMatrix(const std::string& name, std::uint32_t classId, std::uint32_t n,
+               std::uint32_t dataType, const Bytes& data) {
+  const Bytes body = be32(6) + be32(8) + be32(classId) + be32(0) + be32(5) + be32(8) + be32(1) +
+                     be32(n) + be32(1) + be32(static_cast<std::uint32_t>(name.size())) +
+                     pad8(name) + be32(dataType) + be32(static_cast<std::uint32_t>(data.size())) +
+                     pad8(data);
+  return be32(14) + be32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+TEST_F(MatFiles, BigEndianFilesNarrowStorageAndUtf8TextLoadInTheirClass) {
+  Bytes text = "MATLAB 5.0 MAT-file, big-endian, by hand";
+  text.resize(116, ' ');
+  const Bytes file = text + Bytes(8, '\0') + Bytes("\x01\x00MI", 4) +
+                     beMatrix("a", 6, 2, 9, Bytes("\x3f\xf8\0\0\0\0\0\0\xc0\0\0\0\0\0\0\0", 16)) +
+                     beMatrix("n", 6, 3, 2, Bytes("\x01\x02\xff", 3)) +      // doubles as bytes
+                     beMatrix("t", 4, 2, 16, Bytes("h\xc3\xa9", 3)) +        // UTF-8 text
+                     beMatrix("i", 10, 2, 3, Bytes("\xff\xfd\x01\x2c", 4));  // int16 -3, 300
+  write("be.mat", file);
+  const RunOutput r = simrun("--load be.mat --save out.mat m.toml");
+  ASSERT_EQ(r.status, 0) << r.err;
+  mat_t* mat = Mat_Open((dir_ / "out.mat").c_str(), MAT_ACC_RDONLY);
+  ASSERT_NE(mat, nullptr);
+  matvar_t* a = Mat_VarRead(mat, "a");
+  matvar_t* n = Mat_VarRead(mat, "n");
+  matvar_t* t = Mat_VarRead(mat, "t");
+  matvar_t* i = Mat_VarRead(mat, "i");
+  ASSERT_TRUE(a && n && t && i);
+  const double* av = static_cast<const double*>(a->data);
+  EXPECT_EQ(av[0], 1.5);
+  EXPECT_EQ(av[1], -2.0);
+  ASSERT_EQ(n->class_type, MAT_C_DOUBLE);
+  const double* nv = static_cast<const double*>(n->data);
+  EXPECT_EQ(nv[0], 1.0);
+  EXPECT_EQ(nv[2], 255.0);
+  ASSERT_EQ(t->class_type, MAT_C_CHAR);
+  ASSERT_EQ(t->dims[1], 2u);
+  EXPECT_EQ(static_cast<const uint16_t*>(t->data)[1], 0xe9);
+  ASSERT_EQ(i->class_type, MAT_C_INT16);
+  EXPECT_EQ(static_cast<const int16_t*>(i->data)[0], -3);
+  EXPECT_EQ(static_cast<const int16_t*>(i->data)[1], 300);
+  for (matvar_t* v : {a, n, t, i}) Mat_VarFree(v);
+  Mat_Close(mat);
+}
+
 // -- Files refused before anything runs --------------------------------------
 
 struct Broken {
