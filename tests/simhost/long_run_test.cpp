@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -20,6 +21,11 @@ namespace {
 long peakKiB(const fs::path& model, long steps) {
   const pid_t pid = fork();
   if (pid == 0) {
+    // Under ASan, freed memory waits in a quarantine that would count as
+    // growth.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan ? asan : "") + ":quarantine_size_mb=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     const std::string n = std::to_string(steps);

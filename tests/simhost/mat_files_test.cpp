@@ -352,13 +352,22 @@ std::vector<Hostile> hostileFiles() {
   };
 }
 
+// 256 MB at most: a 4 GB allocation (or 2^26 cells) cannot happen. ASan
+// reserves more address space than that for itself, so under ASan the bound
+// is its allocator's.
+#ifdef __SANITIZE_ADDRESS__
+const char kBoundedMemory[] =
+    "ASAN_OPTIONS=$ASAN_OPTIONS:allocator_may_return_null=1:max_allocation_size_mb=256 ";
+#else
+const char kBoundedMemory[] = "ulimit -v 262144 && ";
+#endif
+
 class HostileFiles : public MatFiles, public ::testing::WithParamInterface<Hostile> {};
 
 TEST_P(HostileFiles, TakeNoMoreMemoryThanTheFileCanHold) {
   const Hostile& h = GetParam();
   write("bad.mat", h.bytes);
-  // 256 MB of address space: a 4 GB allocation (or 2^26 cells) cannot happen.
-  const RunOutput r = simrun("--load bad.mat m.toml", "ulimit -v 262144 && ");
+  const RunOutput r = simrun("--load bad.mat m.toml", kBoundedMemory);
   EXPECT_EQ(r.status, h.status);
   EXPECT_EQ(r.err, h.err);
 }
