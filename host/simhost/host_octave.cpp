@@ -194,7 +194,12 @@ std::vector<std::string> loadWorkspace(const std::string& path) {
   std::fclose(file);
   if (format == mat::Format::Level5) mat::checkFile(path);
   mxArray* contents = nullptr;
-  call<std::runtime_error>(1, &contents, {"-mat", path.c_str()}, "load", path);
+  // Octave reads -v7.3 (HDF5) files only when it recognises them itself.
+  if (format == mat::Format::V73) {
+    call<std::runtime_error>(1, &contents, {path.c_str()}, "load", path);
+  } else {
+    call<std::runtime_error>(1, &contents, {"-mat", path.c_str()}, "load", path);
+  }
   std::vector<std::string> notices;
   if (!contents || !mxIsStruct(contents)) {
     if (contents) mxDestroyArray(contents);

@@ -246,7 +246,10 @@ bool decodeUtf8(const unsigned char* in, std::size_t bytes, std::vector<std::uin
 
 std::string dimsText(const std::vector<std::uint64_t>& dims) {
   std::string text;
-  for (std::uint64_t d : dims) text += (text.empty() ? "" : "x") + std::to_string(d);
+  for (std::uint64_t d : dims) {
+    if (!text.empty()) text += 'x';
+    text += std::to_string(d);
+  }
   return text;
 }
 

@@ -63,6 +63,15 @@ simrun('none.toml', 'load', 'cli.mat');
 assert(class(b), 'int16');
 assert(b, int16([-5 3 -32768 7]));
 
+%% A MATLAB -v7.3 file (HDF5, as libmatio writes it), loaded whole.
+[status, out] = system([getenv('VELKOR_MAT73_WRITER') ' v73.mat']);
+assert(status, 0, out);
+clear m73 h73;
+simrun('none.toml', 'load', 'v73.mat');
+assert(m73, [1 2 3; 4 5 6]);
+assert(class(h73), 'uint32');
+assert(h73, uint32(4000000000));
+
 %% A cut file is refused with the same message as on the command line.
 bytes = readBytes('cli.mat');
 fid = fopen('cut.mat', 'w');
