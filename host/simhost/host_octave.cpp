@@ -82,24 +82,28 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
-// eval leaves its value in `ans` of the scope it runs in (the caller's);
-// this puts back what that scope held, so that evaluating a parameter
-// leaves the workspace as it was.
+// eval and evalin leave their value in `ans` of the workspace they run in
+// ("caller" for eval); this puts back what that workspace held, so that the
+// engine's evaluations leave it as it was.
 class KeepAns {
  public:
-  KeepAns() : saved_(mexGetVariable("caller", "ans")) {}
+  explicit KeepAns(const char* workspace)
+      : workspace_(workspace), saved_(mexGetVariable(workspace, "ans")) {}
   ~KeepAns() {
     if (saved_) {
-      mexPutVariable("caller", "ans", saved_);
+      mexPutVariable(workspace_, "ans", saved_);
       mxDestroyArray(saved_);
-    } else {
-      mexEvalString("clear ans");
+      return;
     }
+    mxArray* args[2] = {mxCreateString(workspace_), mxCreateString("clear ans")};
+    mexCallMATLAB(0, nullptr, 2, args, "evalin");
+    for (mxArray* a : args) mxDestroyArray(a);
   }
   KeepAns(const KeepAns&) = delete;
   KeepAns& operator=(const KeepAns&) = delete;
 
  private:
+  const char* workspace_;
   mxArray* saved_;
 };
 
@@ -121,7 +125,11 @@ std::vector<std::string> baseVariables() {
   std::vector<std::string> names;
   mxArray* list = nullptr;
   mxArray* args[2] = {mxCreateString("base"), mxCreateString("who")};
-  const int failed = mexCallMATLAB(1, &list, 2, args, "evalin");
+  int failed;
+  {
+    KeepAns keep("base");
+    failed = mexCallMATLAB(1, &list, 2, args, "evalin");
+  }
   for (mxArray* a : args) mxDestroyArray(a);
   if (failed || !list) return names;
   for (std::size_t i = 0; i < mxGetNumberOfElements(list); ++i) {
@@ -179,7 +187,7 @@ std::string matlabErrorText(const std::exception_ptr& error) {
 
 mxArray* literal(const std::string& text) {
   mxArray* value = nullptr;
-  KeepAns keep;
+  KeepAns keep("caller");
   call<std::invalid_argument>(1, &value, {text.c_str()}, "eval", "\"" + text + "\"");
   if (!value) throw std::invalid_argument("\"" + text + "\" gives no value");
   return value;
