@@ -695,14 +695,17 @@ bool Reader::next(Variable& var) {
   // Every element takes a byte at least: this bounds what the caller
   // allocates before any size is multiplied.
   if (s.unread && s.var.count() > s.left) {
-    s.fail("its " + dimsText(s.var.dims) + " elements are more than its " +
-           std::to_string(s.left) + " bytes can hold");
+    s.fail("its " + dimsText(s.var.dims) + " elements are more than its " + std::to_string(s.left) +
+           " bytes can hold");
   }
   if (s.unread && !s.noData) {
     s.data = s.part();
     s.checkData(s.data, "real");
-    // The imaginary part needs at least a tag and a byte per element more.
-    if (s.var.complex && s.left < kTagBytes + s.var.count()) {
+    // After the real part, the imaginary part needs a tag and a byte per
+    // element (up to 4 bytes fit in the tag).
+    const std::uint64_t realBytes = s.data.small ? 0 : padded(s.data.bytes);
+    const std::uint64_t count = s.var.count();
+    if (s.var.complex && s.left < realBytes + kTagBytes + (count > 4 ? count : 0)) {
       s.fail("it is complex but holds no room for an imaginary part");
     }
   }

@@ -114,7 +114,7 @@ TEST_P(OctaveFiles, LoadWithEveryVariableAndSaveWhatOctaveReadsBackUnchanged) {
   const std::string values =
       "a = [1 2 3; 4 5 6.5]; b = int16([-5 3 -32768 7]); c = 'hello'; d = logical([1 0; 0 1]); "
       "e = single(-2.5); f = uint32(4000000000); g = [1+2i, 3-4i]; h = uint8(0:255); "
-      "k = zeros(0, 3); s = ['ab'; 'cd']; w = int64(-9007199254740993); ";
+      "k = zeros(0, 3); s = ['ab'; 'cd']; w = int64(-9007199254740993); q = 3 - 1i; ";
   const RunOutput saved = octave(values + "save('" + GetParam().option + "', 'in.mat');");
   ASSERT_EQ(saved.status, 0) << saved.err;
   const RunOutput r = simrun("--load in.mat --save out.mat m.toml");
@@ -123,7 +123,7 @@ TEST_P(OctaveFiles, LoadWithEveryVariableAndSaveWhatOctaveReadsBackUnchanged) {
   const RunOutput back = octave(
       values +
       "x = load('out.mat'); n = fieldnames(x)'; assert(sort(n), sort({'a','b','c','d','e','f',"
-      "'g','h','k','s','w'})); for v = n, assert(strcmp(class(x.(v{1})), class(eval(v{1}))), "
+      "'g','h','k','q','s','w'})); for v = n, assert(strcmp(class(x.(v{1})), class(eval(v{1}))), "
       "v{1}); assert(isequal(x.(v{1}), eval(v{1})), v{1}); end");
   EXPECT_EQ(back.status, 0) << back.err;
 }
@@ -211,7 +211,11 @@ TEST_F(MatFiles, BigEndianFilesNarrowStorageAndUtf8TextLoadInTheirClass) {
                      beMatrix("n", 6, 3, 2, Bytes("\x01\x02\xff", 3)) +      // doubles as bytes
                      beMatrix("t", 4, 2, 16, Bytes("h\xc3\xa9", 3)) +        // UTF-8 text
                      beMatrix("i", 10, 2, 3, Bytes("\xff\xfd\x01\x2c", 4));  // int16 -3, 300
-  write("be.mat", file);
+  // A complex int8 scalar, both parts in small elements: 5 - 2i.
+  const Bytes cBody = be32(6) + be32(8) + be32(0x0808) + be32(0) + be32(5) + be32(8) + be32(1) +
+                      be32(1) + be32(0x10001) + Bytes("c\0\0\0", 4) + be32(0x10001) +
+                      Bytes("\x05\0\0\0", 4) + be32(0x10001) + Bytes("\xfe\0\0\0", 4);
+  write("be.mat", file + be32(14) + be32(static_cast<std::uint32_t>(cBody.size())) + cBody);
   const RunOutput r = simrun("--load be.mat --save out.mat m.toml");
   ASSERT_EQ(r.status, 0) << r.err;
   mat_t* mat = Mat_Open((dir_ / "out.mat").c_str(), MAT_ACC_RDONLY);
@@ -234,7 +238,14 @@ TEST_F(MatFiles, BigEndianFilesNarrowStorageAndUtf8TextLoadInTheirClass) {
   ASSERT_EQ(i->class_type, MAT_C_INT16);
   EXPECT_EQ(static_cast<const int16_t*>(i->data)[0], -3);
   EXPECT_EQ(static_cast<const int16_t*>(i->data)[1], 300);
-  for (matvar_t* v : {a, n, t, i}) Mat_VarFree(v);
+  matvar_t* c = Mat_VarRead(mat, "c");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->class_type, MAT_C_INT8);
+  ASSERT_TRUE(c->isComplex);
+  const auto* split = static_cast<const mat_complex_split_t*>(c->data);
+  EXPECT_EQ(static_cast<const int8_t*>(split->Re)[0], 5);
+  EXPECT_EQ(static_cast<const int8_t*>(split->Im)[0], -2);
+  for (matvar_t* v : {a, n, t, i, c}) Mat_VarFree(v);
   Mat_Close(mat);
 }
 
