@@ -19,7 +19,6 @@ const std::string& inputPath() {
     const char* tmp = std::getenv("TMPDIR");
     std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/mat_load_fuzz_" +
                     std::to_string(getpid()) + ".mat";
-    std::atexit([] { std::remove(inputPath().c_str()); });
     return p;
   }();
   return path;
@@ -37,11 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!file) return 0;
   const bool written = std::fwrite(data, 1, size, file) == size;
   if (std::fclose(file) != 0 || !written) return 0;
+  // libFuzzer ends without running atexit handlers: the file goes each time.
   try {
     simhost::loadMatFile(inputPath());
   } catch (const std::runtime_error& e) {
+    std::remove(inputPath().c_str());
     if (std::strncmp(e.what(), inputPath().c_str(), inputPath().size()) != 0) __builtin_trap();
   }
+  std::remove(inputPath().c_str());
   mexhost::clearWorkspace();
   if (mexhost::liveArrays() != 0) __builtin_trap();
   clearCommandWindow();
