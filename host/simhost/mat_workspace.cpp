@@ -2,6 +2,7 @@
 // writer (mat_level5.h), MATLAB -v7.3 (HDF5) files through libmatio.
 #include "mat_workspace.h"
 
+#include <hdf5.h>
 #include <matio.h>
 #include <unistd.h>
 
@@ -202,13 +203,42 @@ void copyV73(const std::string& where, const matvar_t* var, mxArray* pa) {
   std::memcpy(mxGetData(pa), var->data, bytes);
 }
 
+herr_t countVariable(hid_t, const char* name, const H5L_info_t*, void* count) {
+  if (name[0] != '#') ++*static_cast<std::size_t*>(count);
+  return 0;
+}
+
+// The variables of a -v7.3 file: the links of its HDF5 root group but
+// MATLAB's own ("#refs#", "#subsystem#"). libmatio opens a file that HDF5
+// cannot read and then finds no variables in it, so HDF5 is asked first.
+std::size_t v73Variables(const std::string& path) {
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);  // failures come back as values, unprinted
+  const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  if (file < 0) {
+    refuse(path,
+           "cannot read the MATLAB -v7.3 (HDF5) file: HDF5 cannot open it (cut short or "
+           "damaged)");
+  }
+  std::size_t count = 0;
+  hsize_t index = 0;
+  const herr_t listed =
+      H5Literate(file, H5_INDEX_NAME, H5_ITER_NATIVE, &index, countVariable, &count);
+  H5Fclose(file);
+  if (listed < 0) {
+    refuse(path, "cannot read the MATLAB -v7.3 (HDF5) file: HDF5 cannot list its variables");
+  }
+  return count;
+}
+
 void loadV73(const std::string& path, std::uint64_t fileBytes, std::vector<std::string>& notices) {
+  const std::size_t expected = v73Variables(path);
   MatFile mat(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
   if (!mat || Mat_GetVersion(mat.get()) != MAT_FT_MAT73) {
     refuse(path, "cannot open as a MATLAB -v7.3 MAT file");
   }
   Loaded loaded;
-  for (;;) {
+  std::size_t seen = 0;
+  for (;; ++seen) {
     MatVar info(Mat_VarReadNextInfo(mat.get()));
     if (!info) break;
     const std::string name = info->name ? info->name : "";
@@ -234,6 +264,10 @@ void loadV73(const std::string& path, std::uint64_t fileBytes, std::vector<std::
     mxArray* pa = createFor(where, id, m, n, info->isComplex != 0);
     loaded.add(name, pa);
     copyV73(where, var.get(), pa);
+  }
+  if (seen < expected) {
+    refuse(path, "cannot read the MATLAB -v7.3 (HDF5) file: libmatio read " + std::to_string(seen) +
+                     " of its " + std::to_string(expected) + " variables");
   }
   loaded.moveToWorkspace(path, notices);
 }

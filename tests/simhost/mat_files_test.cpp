@@ -153,7 +153,7 @@ TEST_F(MatFiles, CellsAndStructsOctaveWroteAreSkippedWithANoticeAndTheRestLoads)
 
 // -- -v7.3 (HDF5) through libmatio -------------------------------------------
 
-TEST_F(MatFiles, MatlabV73FilesLibmatioWroteLoadEveryVariable) {
+TEST_F(MatFiles, MatlabV73FilesLibmatioWroteLoadEveryVariableAndCutOnesAreRefused) {
   const std::string in = (dir_ / "in.mat").string();
   mat_t* mat = Mat_CreateVer(in.c_str(), nullptr, MAT_FT_MAT73);
   ASSERT_NE(mat, nullptr);
@@ -184,6 +184,15 @@ TEST_F(MatFiles, MatlabV73FilesLibmatioWroteLoadEveryVariable) {
   EXPECT_EQ(std::memcmp(kv->data, k, sizeof k), 0);
   for (matvar_t* v : {mv, hv, kv}) Mat_VarFree(v);
   Mat_Close(mat);
+
+  const Bytes whole = readFile(dir_ / "in.mat");
+  write("cut.mat", whole.substr(0, whole.size() / 2));
+  const RunOutput cut = simrun("--load cut.mat m.toml");
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_EQ(cut.out, "");
+  EXPECT_EQ(cut.err,
+            "simrun: cut.mat: cannot read the MATLAB -v7.3 (HDF5) file: HDF5 cannot open it (cut "
+            "short or damaged)\n");
 }
 
 // -- Byte order, narrow storage and UTF-8 text, as other writers store them --
