@@ -1,8 +1,8 @@
 // sramsim per step on random reads and writes, through the engine, against a
 // bare loop doing the same memory work and against HDL models of the same
-// SRAM (Verilator, GHDL); and MAT files of a whole bank against plain
-// fwrite/fread of the same bytes. Every model runs the same random sequence
-// and must agree on the sum of the read data; ratios are printed at the end.
+// SRAM (Verilator, GHDL). Every model runs the same random sequence and must
+// agree on the sum of the read data; ratios are printed at the end. (MAT
+// files of a whole bank: mat_bench.)
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,13 +15,11 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine.h"
-#include "mat_workspace.h"
 #include "mexhost.h"
 
 #ifdef SRAMSIM_BENCH_VERILATOR
@@ -231,86 +229,6 @@ void BM_Ghdl(benchmark::State& state) {
 BENCHMARK(BM_Ghdl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
-// MAT files of a whole bank: sram0 as 1x1048576 doubles (8 MiB).
-const std::filesystem::path& scratch() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("sramsim_bench_" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-std::vector<double> bankValues() {
-  std::vector<double> v(kWords);
-  std::mt19937 random(7);
-  for (double& x : v) x = static_cast<double>(random());
-  return v;
-}
-
-void putBank() {
-  static const std::vector<double> values = bankValues();
-  mexhost::clearWorkspace();
-  mexhost::putVariable("sram0", mexhost::createRow(values));
-}
-
-void BM_MatSave(benchmark::State& state) {
-  putBank();
-  const std::string path = (scratch() / "bank.mat").string();
-  for (auto _ : state) simhost::saveMatFile(path);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kWords * sizeof(double)));
-}
-BENCHMARK(BM_MatSave)->Unit(benchmark::kMillisecond);
-
-void BM_PlainWrite(benchmark::State& state) {
-  static const std::vector<double> values = bankValues();
-  const std::string path = (scratch() / "bank.bin").string();
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(values.data(), sizeof(double), kWords, f) != kWords) {
-      state.SkipWithError("cannot write the plain file");
-    }
-    if (f) std::fclose(f);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kWords * sizeof(double)));
-}
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
-
-void BM_MatLoad(benchmark::State& state) {
-  putBank();
-  const std::string path = (scratch() / "bank.mat").string();
-  simhost::saveMatFile(path);
-  for (auto _ : state) simhost::loadMatFile(path);
-  const mxArray* bank = mexhost::getVariable("sram0");
-  if (!bank || mxGetNumberOfElements(bank) != kWords) state.SkipWithError("sram0 not loaded");
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kWords * sizeof(double)));
-}
-BENCHMARK(BM_MatLoad)->Unit(benchmark::kMillisecond);
-
-void BM_PlainRead(benchmark::State& state) {
-  static const std::vector<double> values = bankValues();
-  const std::string path = (scratch() / "bank.bin").string();
-  {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f) {
-      std::fwrite(values.data(), sizeof(double), kWords, f);
-      std::fclose(f);
-    }
-  }
-  for (auto _ : state) {
-    auto* buffer = static_cast<double*>(std::malloc(kWords * sizeof(double)));
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f || std::fread(buffer, sizeof(double), kWords, f) != kWords) {
-      state.SkipWithError("cannot read the plain file");
-    }
-    if (f) std::fclose(f);
-    benchmark::DoNotOptimize(buffer[kWords - 1]);
-    std::free(buffer);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kWords * sizeof(double)));
-}
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
-
 // Prints as usual and keeps each benchmark's time per iteration for the
 // ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -342,19 +260,13 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios (time per step or per file, same run):\n");
+  std::printf("\nRatios (time per step, same run):\n");
   reporter.printRatio("sramsim through the engine / bare loop", "BM_SramsimEngine", "BM_BareLoop",
                       "<= 1.5");
   reporter.printRatio("sramsim through the engine / Verilator model", "BM_SramsimEngine",
                       "BM_Verilator", "< 1");
   reporter.printRatio("GHDL model / sramsim through the engine", "BM_Ghdl/iterations:1/manual_time",
                       "BM_SramsimEngine", "");
-  reporter.printRatio("MAT save / plain fwrite", "BM_MatSave", "BM_PlainWrite", "<= 1.5");
-  reporter.printRatio("MAT load / plain fread", "BM_MatLoad", "BM_PlainRead", "<= 1.5");
-  std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                  ("sramsim_bench_" + std::to_string(getpid())),
-                              ignored);
   benchmark::Shutdown();
   return 0;
 }
