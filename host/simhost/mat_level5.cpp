@@ -126,6 +126,18 @@ T load(const unsigned char* p, bool swap) {
 
 // One value converted as MATLAB converts between classes: integers saturate,
 // floating point to integer rounds to nearest and NaN becomes 0.
+// std::cmp_less, which the C++17 builds (Octave's mex) lack.
+template <class A, class B>
+constexpr bool lessThan(A a, B b) {
+  if constexpr (std::is_signed_v<A> == std::is_signed_v<B>) {
+    return a < b;
+  } else if constexpr (std::is_signed_v<A>) {
+    return a < 0 || static_cast<std::make_unsigned_t<A>>(a) < b;
+  } else {
+    return b >= 0 && a < static_cast<std::make_unsigned_t<B>>(b);
+  }
+}
+
 template <class D, class S>
 D convertValue(S v) {
   if constexpr (std::is_floating_point_v<D>) {
@@ -140,8 +152,8 @@ D convertValue(S v) {
       return std::numeric_limits<D>::max();
     return static_cast<D>(r);
   } else {
-    if (std::cmp_less(v, std::numeric_limits<D>::min())) return std::numeric_limits<D>::min();
-    if (std::cmp_greater(v, std::numeric_limits<D>::max())) return std::numeric_limits<D>::max();
+    if (lessThan(v, std::numeric_limits<D>::min())) return std::numeric_limits<D>::min();
+    if (lessThan(std::numeric_limits<D>::max(), v)) return std::numeric_limits<D>::max();
     return static_cast<D>(v);
   }
 }
