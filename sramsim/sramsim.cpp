@@ -3,10 +3,16 @@
 // write per step, read data and tag out four steps later. The image is loaded
 // from the base workspace variable "sram<bank>" at start and written back into
 // it at the end.
+//
+// The read latency hides the memory access: an update prefetches the word it
+// is asked for and queues its request; the request is carried out three
+// updates later, in program order, and its word goes straight into the
+// oldest read stage. Outputs, messages and the image are those of a bank that
+// reads and writes at once; only the inner read stages (states 1 to 3) differ:
+// they stay 0, since the words on their way are still in the queue.
 #define S_FUNCTION_NAME sramsim
 #define S_FUNCTION_LEVEL 2
-#include "simstruc.h"
-
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,11 +20,14 @@
 #include <limits>
 #include <type_traits>
 
+#include "simstruc.h"
+
 namespace {
 
 constexpr std::size_t kImageWords = 1048576;
 constexpr uint32_T kAddressMask = 0xFFFFF;  // 20 address lines
 constexpr double kWordRange = 4294967296.0;
+constexpr int kDeferred = 3;  // requests queued: read latency 4 less the step that reads
 
 enum DiscState {
   ImageRef = 0,
@@ -29,21 +38,37 @@ enum DiscState {
   NumDiscStates = 9
 };
 
-enum InPort { WriteData = 0, Address = 1, WriteEnable = 2, Tag = 3, ByteEnables = 4, NumInPorts = 5 };
+enum InPort {
+  WriteData = 0,
+  Address = 1,
+  WriteEnable = 2,
+  Tag = 3,
+  ByteEnables = 4,
+  NumInPorts = 5
+};
 enum OutPort { ReadData = 0, TagOut = 1, NumOutPorts = 2 };
+
+// One update's access, waiting to be carried out.
+struct Request {
+  uint32_T address;  // within the bank
+  uint32_T mask;     // lanes replaced; 0 when nothing is written
+  uint32_T bits;     // the write data of those lanes
+};
 
 // The block's persistent memory; state 0 holds its address, which is also the
 // address of memoryImage.
 struct SramBank {
   uint32_T memoryImage[kImageWords];
+  uint64_t written[kImageWords / 64];  // bit i: the design wrote word i
+  Request queue[kDeferred + 1];        // update k's request in slot k % 4 until k + 3
+  uint64_t updates;                    // updates since start
   int_T bankNumber;
   bool addressWarned;  // an out-of-range address was reported this run
 };
 
 constexpr uint32_T kLaneMasks[16] = {
-    0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF,
-    0x00FFFF00, 0x00FFFFFF, 0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF,
-    0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF};
+    0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x00FFFFFF,
+    0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF};
 
 SramBank* bankOf(SimStruct* S) {
   SramBank* bank;
@@ -58,6 +83,14 @@ void setBank(SimStruct* S, SramBank* bank) {
   ssGetRealDiscStates(S)[ImageRef] = stored;
 }
 
+// Below 2^63 in magnitude, truncation to a 64-bit integer is exact, and its
+// low 32 bits (two's complement) are those of the truncated value.
+constexpr double kExactLimit = 9223372036854775808.0;
+
+inline uint32_T lowWord(double v) {
+  return static_cast<uint32_T>(static_cast<int64_t>(v));
+}
+
 // Low 32 bits of v truncated towards zero; not-a-number and infinities give 0.
 uint32_T wordOfSlow(double v) {
   if (!std::isfinite(v)) return 0;
@@ -67,8 +100,13 @@ uint32_T wordOfSlow(double v) {
 }
 
 inline uint32_T wordOf(double v) {
-  if (v >= 0.0 && v < kWordRange) return static_cast<uint32_T>(v);
+  if (std::fabs(v) < kExactLimit) return lowWord(v);
   return wordOfSlow(v);
+}
+
+// An address whose truncation lies within the bank.
+inline bool inBank(double a) {
+  return a > -1.0 && a < static_cast<double>(kImageWords);
 }
 
 // The bank number from the dialog parameter, or false when it names no bank.
@@ -87,22 +125,38 @@ void variableNameOf(int_T bank, char* name, std::size_t size) {
 
 const char* className(mxClassID id) {
   switch (id) {
-    case mxCELL_CLASS: return "cell";
-    case mxSTRUCT_CLASS: return "struct";
-    case mxLOGICAL_CLASS: return "logical";
-    case mxCHAR_CLASS: return "char";
-    case mxDOUBLE_CLASS: return "double";
-    case mxSINGLE_CLASS: return "single";
-    case mxINT8_CLASS: return "int8";
-    case mxUINT8_CLASS: return "uint8";
-    case mxINT16_CLASS: return "int16";
-    case mxUINT16_CLASS: return "uint16";
-    case mxINT32_CLASS: return "int32";
-    case mxUINT32_CLASS: return "uint32";
-    case mxINT64_CLASS: return "int64";
-    case mxUINT64_CLASS: return "uint64";
-    case mxFUNCTION_CLASS: return "function_handle";
-    default: return "unknown";
+    case mxCELL_CLASS:
+      return "cell";
+    case mxSTRUCT_CLASS:
+      return "struct";
+    case mxLOGICAL_CLASS:
+      return "logical";
+    case mxCHAR_CLASS:
+      return "char";
+    case mxDOUBLE_CLASS:
+      return "double";
+    case mxSINGLE_CLASS:
+      return "single";
+    case mxINT8_CLASS:
+      return "int8";
+    case mxUINT8_CLASS:
+      return "uint8";
+    case mxINT16_CLASS:
+      return "int16";
+    case mxUINT16_CLASS:
+      return "uint16";
+    case mxINT32_CLASS:
+      return "int32";
+    case mxUINT32_CLASS:
+      return "uint32";
+    case mxINT64_CLASS:
+      return "int64";
+    case mxUINT64_CLASS:
+      return "uint64";
+    case mxFUNCTION_CLASS:
+      return "function_handle";
+    default:
+      return "unknown";
   }
 }
 
@@ -113,9 +167,8 @@ bool isUsableImage(const mxArray* var) {
 }
 
 void warnUnusable(int_T bank, const char* name, const mxArray* var, const char* consequence) {
-  mexPrintf("Warning: SRAMSIM(%d) memory variable %s is %s%s, not a real numeric array: %s\n",
-            bank, name, mxIsComplex(var) ? "complex " : "", className(mxGetClassID(var)),
-            consequence);
+  mexPrintf("Warning: SRAMSIM(%d) memory variable %s is %s%s, not a real numeric array: %s\n", bank,
+            name, mxIsComplex(var) ? "complex " : "", className(mxGetClassID(var)), consequence);
 }
 
 template <typename T>
@@ -130,28 +183,42 @@ void loadWords(const void* data, std::size_t count, uint32_T* image) {
   }
 }
 
-// Stores the words as T, saturating where T cannot hold them as MATLAB's
-// conversion does; returns how many were not stored exactly.
+// Word w as a value of class T, saturated where T cannot hold it, as
+// MATLAB's conversion does; inexact counts the words that changed.
 template <typename T>
-std::size_t storeWords(const uint32_T* image, std::size_t count, void* data) {
+T wordAs(uint32_T w, std::size_t& inexact) {
+  if constexpr (std::is_floating_point_v<T>) {
+    const T v = static_cast<T>(w);
+    if (static_cast<double>(v) != static_cast<double>(w)) ++inexact;
+    return v;
+  } else if constexpr (sizeof(T) < sizeof(uint32_T) ||
+                       (sizeof(T) == sizeof(uint32_T) && std::is_signed_v<T>)) {
+    constexpr uint32_T top = static_cast<uint32_T>(std::numeric_limits<T>::max());
+    if (w <= top) return static_cast<T>(w);
+    ++inexact;
+    return static_cast<T>(top);
+  } else {
+    return static_cast<T>(w);
+  }
+}
+
+// Puts the bank into the first count values of a copy of the variable's data.
+// A double variable takes every word, as its unsigned value. Any other class
+// takes only the words the design wrote; the others keep exactly the values
+// they were loaded from. Returns how many words were not stored exactly.
+template <typename T>
+std::size_t storeWords(const SramBank& bank, std::size_t count, void* data) {
   T* out = static_cast<T*>(data);
   std::size_t inexact = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const uint32_T w = image[i];
-    if constexpr (std::is_floating_point_v<T>) {
-      out[i] = static_cast<T>(w);
-      if (static_cast<double>(out[i]) != static_cast<double>(w)) ++inexact;
-    } else if constexpr (sizeof(T) < sizeof(uint32_T) ||
-                         (sizeof(T) == sizeof(uint32_T) && std::is_signed_v<T>)) {
-      constexpr uint32_T top = static_cast<uint32_T>(std::numeric_limits<T>::max());
-      if (w > top) {
-        out[i] = static_cast<T>(top);
-        ++inexact;
-      } else {
-        out[i] = static_cast<T>(w);
+  if constexpr (std::is_same_v<T, double>) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<double>(bank.memoryImage[i]);
+  } else {
+    for (std::size_t base = 0; base < count; base += 64) {
+      for (uint64_t bits = bank.written[base / 64]; bits != 0; bits &= bits - 1) {
+        const std::size_t i = base + static_cast<std::size_t>(std::countr_zero(bits));
+        if (i >= count) break;
+        out[i] = wordAs<T>(bank.memoryImage[i], inexact);
       }
-    } else {
-      out[i] = static_cast<T>(w);
     }
   }
   return inexact;
@@ -161,34 +228,66 @@ void loadImage(const mxArray* var, std::size_t count, uint32_T* image) {
   const void* data = mxGetData(var);
   if (count == 0 || data == nullptr) return;
   switch (mxGetClassID(var)) {
-    case mxDOUBLE_CLASS: loadWords<double>(data, count, image); break;
-    case mxSINGLE_CLASS: loadWords<float>(data, count, image); break;
-    case mxINT8_CLASS: loadWords<int8_t>(data, count, image); break;
-    case mxUINT8_CLASS: loadWords<uint8_t>(data, count, image); break;
-    case mxINT16_CLASS: loadWords<int16_t>(data, count, image); break;
-    case mxUINT16_CLASS: loadWords<uint16_t>(data, count, image); break;
-    case mxINT32_CLASS: loadWords<int32_t>(data, count, image); break;
-    case mxUINT32_CLASS: loadWords<uint32_t>(data, count, image); break;
-    case mxINT64_CLASS: loadWords<int64_t>(data, count, image); break;
-    case mxUINT64_CLASS: loadWords<uint64_t>(data, count, image); break;
-    default: break;
+    case mxDOUBLE_CLASS:
+      loadWords<double>(data, count, image);
+      break;
+    case mxSINGLE_CLASS:
+      loadWords<float>(data, count, image);
+      break;
+    case mxINT8_CLASS:
+      loadWords<int8_t>(data, count, image);
+      break;
+    case mxUINT8_CLASS:
+      loadWords<uint8_t>(data, count, image);
+      break;
+    case mxINT16_CLASS:
+      loadWords<int16_t>(data, count, image);
+      break;
+    case mxUINT16_CLASS:
+      loadWords<uint16_t>(data, count, image);
+      break;
+    case mxINT32_CLASS:
+      loadWords<int32_t>(data, count, image);
+      break;
+    case mxUINT32_CLASS:
+      loadWords<uint32_t>(data, count, image);
+      break;
+    case mxINT64_CLASS:
+      loadWords<int64_t>(data, count, image);
+      break;
+    case mxUINT64_CLASS:
+      loadWords<uint64_t>(data, count, image);
+      break;
+    default:
+      break;
   }
 }
 
-std::size_t storeImage(const uint32_T* image, std::size_t count, mxClassID id, void* data) {
+std::size_t storeImage(const SramBank& bank, std::size_t count, mxClassID id, void* data) {
   if (count == 0 || data == nullptr) return 0;
   switch (id) {
-    case mxDOUBLE_CLASS: return storeWords<double>(image, count, data);
-    case mxSINGLE_CLASS: return storeWords<float>(image, count, data);
-    case mxINT8_CLASS: return storeWords<int8_t>(image, count, data);
-    case mxUINT8_CLASS: return storeWords<uint8_t>(image, count, data);
-    case mxINT16_CLASS: return storeWords<int16_t>(image, count, data);
-    case mxUINT16_CLASS: return storeWords<uint16_t>(image, count, data);
-    case mxINT32_CLASS: return storeWords<int32_t>(image, count, data);
-    case mxUINT32_CLASS: return storeWords<uint32_t>(image, count, data);
-    case mxINT64_CLASS: return storeWords<int64_t>(image, count, data);
-    case mxUINT64_CLASS: return storeWords<uint64_t>(image, count, data);
-    default: return 0;
+    case mxDOUBLE_CLASS:
+      return storeWords<double>(bank, count, data);
+    case mxSINGLE_CLASS:
+      return storeWords<float>(bank, count, data);
+    case mxINT8_CLASS:
+      return storeWords<int8_t>(bank, count, data);
+    case mxUINT8_CLASS:
+      return storeWords<uint8_t>(bank, count, data);
+    case mxINT16_CLASS:
+      return storeWords<int16_t>(bank, count, data);
+    case mxUINT16_CLASS:
+      return storeWords<uint16_t>(bank, count, data);
+    case mxINT32_CLASS:
+      return storeWords<int32_t>(bank, count, data);
+    case mxUINT32_CLASS:
+      return storeWords<uint32_t>(bank, count, data);
+    case mxINT64_CLASS:
+      return storeWords<int64_t>(bank, count, data);
+    case mxUINT64_CLASS:
+      return storeWords<uint64_t>(bank, count, data);
+    default:
+      return 0;
   }
 }
 
@@ -207,11 +306,82 @@ uint32_T wrapAddress(SramBank* bank, double v) {
     } else {
       std::snprintf(text, sizeof text, "%.17g", v);
     }
-    mexPrintf("Warning: SRAMSIM(%d) address %s is outside 0 to 1048575: the low 20 bits are "
-              "used (address %u); further addresses out of range are not reported\n",
-              bank->bankNumber, text, static_cast<unsigned>(address));
+    mexPrintf(
+        "Warning: SRAMSIM(%d) address %s is outside 0 to 1048575: the low 20 bits are "
+        "used (address %u); further addresses out of range are not reported\n",
+        bank->bankNumber, text, static_cast<unsigned>(address));
   }
   return address;
+}
+
+// Truncated towards zero the value is non-zero: infinities write, NaN does not.
+inline bool writeEnabled(double v) {
+  return std::fabs(v) >= 1.0;
+}
+
+// A hint that the word will be read and written soon; the queue leaves the
+// memory three updates to deliver it.
+inline void prefetchWord(const uint32_T* word) {
+#if defined(__GNUC__)
+  __builtin_prefetch(word, 1);
+#else
+  static_cast<void>(word);
+#endif
+}
+
+// Carries out a request: returns the word before the write, then writes.
+inline uint32_T perform(SramBank* bank, const Request& r) {
+  uint32_T* word = &bank->memoryImage[r.address];
+  const uint32_T old = *word;
+  *word = (old & ~r.mask) | r.bits;
+  bank->written[r.address / 64] |= static_cast<uint64_t>(r.mask != 0) << (r.address % 64);
+  return old;
+}
+
+// Carries out the requests still queued, oldest first, so that the image
+// holds every write of the steps run; their read words are never shown.
+void drainQueue(SramBank* bank) {
+  const uint64_t k = bank->updates;
+  for (uint64_t j = k < kDeferred ? 0 : k - kDeferred; j < k; ++j) {
+    perform(bank, bank->queue[j % (kDeferred + 1)]);
+  }
+  bank->updates = 0;
+}
+
+// One update once the step's request is known: the word is fetched while the
+// request waits; the tags shift; the request of three updates ago reads (into
+// the oldest read stage) and writes.
+inline void advance(SimStruct* S, SramBank* bank, const Request& request) {
+  real_T* x = ssGetRealDiscStates(S);
+  prefetchWord(&bank->memoryImage[request.address]);
+
+  x[TagOldest] = x[TagOldest - 1];
+  x[TagOldest - 1] = x[TagOldest - 2];
+  x[TagNewest + 1] = x[TagNewest];
+  x[TagNewest] = *ssGetInputPortRealSignal(S, Tag);
+
+  const uint64_t k = bank->updates++;
+  bank->queue[k % (kDeferred + 1)] = request;
+  if (k >= kDeferred) {
+    x[ReadOldest] =
+        static_cast<real_T>(perform(bank, bank->queue[(k - kDeferred) % (kDeferred + 1)]));
+  }
+}
+
+// The request of a step whose inputs are outside the quick path's ranges,
+// with every conversion in full and the address warning.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void updateInFull(SimStruct* S, SramBank* bank) {
+  Request request;
+  const double a = *ssGetInputPortRealSignal(S, Address);
+  request.address = inBank(a) ? static_cast<uint32_T>(a) : wrapAddress(bank, a);
+  request.mask = writeEnabled(*ssGetInputPortRealSignal(S, WriteEnable))
+                     ? kLaneMasks[wordOf(*ssGetInputPortRealSignal(S, ByteEnables)) & 0xF]
+                     : 0;
+  request.bits = wordOf(*ssGetInputPortRealSignal(S, WriteData)) & request.mask;
+  advance(S, bank, request);
 }
 
 }  // namespace
@@ -263,8 +433,9 @@ static void mdlStart(SimStruct* S) {
 
   int_T number = 0;
   if (!bankNumberOf(S, &number)) {
-    ssSetErrorStatus(S, "SRAMSIM: the bank number (parameter 1) must be a real scalar from 0 "
-                        "to 2147483647");
+    ssSetErrorStatus(S,
+                     "SRAMSIM: the bank number (parameter 1) must be a real scalar from 0 "
+                     "to 2147483647");
     return;
   }
 
@@ -277,6 +448,8 @@ static void mdlStart(SimStruct* S) {
   setBank(S, bank);
   bank->bankNumber = number;
   bank->addressWarned = false;
+  bank->updates = 0;
+  std::memset(bank->written, 0, sizeof bank->written);
 
   char name[32];
   variableNameOf(number, name, sizeof name);
@@ -307,38 +480,32 @@ static void mdlOutputs(SimStruct* S, int_T tid) {
 #define MDL_UPDATE
 static void mdlUpdate(SimStruct* S, int_T tid) {
   UNUSED_ARG(tid);
-  real_T* x = ssGetRealDiscStates(S);
   SramBank* bank = bankOf(S);
   if (bank == nullptr) return;
 
-  const uint32_T byteEnables = wordOf(*ssGetInputPortRealSignal(S, ByteEnables)) & 0xF;
-  const uint32_T writeData = wordOf(*ssGetInputPortRealSignal(S, WriteData));
-
-  x[8] = x[7];
-  x[7] = x[6];
-  x[6] = x[5];
-  x[5] = *ssGetInputPortRealSignal(S, Tag);
-
-  x[4] = x[3];
-  x[3] = x[2];
-  x[2] = x[1];
-
+  // The quick path: an address within the bank, write data and byte enables
+  // below 2^63 in magnitude. It calls nothing, so it saves no registers.
   const double a = *ssGetInputPortRealSignal(S, Address);
-  const uint32_T address =
-      (a >= 0.0 && a < static_cast<double>(kImageWords)) ? static_cast<uint32_T>(a)
-                                                         : wrapAddress(bank, a);
-  uint32_T* word = &bank->memoryImage[address];
-  x[1] = static_cast<real_T>(*word);
-
-  if (wordOf(*ssGetInputPortRealSignal(S, WriteEnable)) != 0) {
-    const uint32_T mask = kLaneMasks[byteEnables];
-    *word = (*word & ~mask) | (writeData & mask);
+  const double data = *ssGetInputPortRealSignal(S, WriteData);
+  const double byteEnables = *ssGetInputPortRealSignal(S, ByteEnables);
+  if (!(inBank(a) && std::fabs(data) < kExactLimit && std::fabs(byteEnables) < kExactLimit)) {
+    updateInFull(S, bank);
+    return;
   }
+  Request request;
+  request.address = static_cast<uint32_T>(a);
+  // All ones when the write is enabled; no branch, since designs switch it freely.
+  const uint32_T enable =
+      0u - static_cast<uint32_T>(writeEnabled(*ssGetInputPortRealSignal(S, WriteEnable)));
+  request.mask = kLaneMasks[lowWord(byteEnables) & 0xF] & enable;
+  request.bits = lowWord(data) & request.mask;
+  advance(S, bank, request);
 }
 
 static void mdlTerminate(SimStruct* S) {
   SramBank* bank = bankOf(S);
   if (bank == nullptr) return;
+  drainQueue(bank);
 
   int_T number = 0;
   if (bankNumberOf(S, &number)) {
@@ -358,19 +525,21 @@ static void mdlTerminate(SimStruct* S) {
       std::size_t inexact = 0;
       if (copy != nullptr && n != 0) {
         std::memcpy(mxGetData(copy), mxGetData(var), n * mxGetElementSize(var));
-        inexact = storeImage(bank->memoryImage, count, id, mxGetData(copy));
+        inexact = storeImage(*bank, count, id, mxGetData(copy));
       }
       if (copy == nullptr || mexPutVariable("base", name, copy) != 0) {
-        mexPrintf("Warning: SRAMSIM(%d) could not write memory variable %s in workspace: the "
-                  "memory contents are lost\n",
-                  number, name);
+        mexPrintf(
+            "Warning: SRAMSIM(%d) could not write memory variable %s in workspace: the "
+            "memory contents are lost\n",
+            number, name);
       } else {
-        mexPrintf("Info: SRAMSIM(%d) wrote %d words to memory variable %s in workspace\n",
-                  number, static_cast<int>(n), name);
+        mexPrintf("Info: SRAMSIM(%d) wrote %d words to memory variable %s in workspace\n", number,
+                  static_cast<int>(n), name);
         if (inexact != 0) {
-          mexPrintf("Warning: SRAMSIM(%d) %d words do not fit class %s of memory variable %s: "
-                    "they were saturated or rounded\n",
-                    number, static_cast<int>(inexact), className(id), name);
+          mexPrintf(
+              "Warning: SRAMSIM(%d) %d words do not fit class %s of memory variable %s: "
+              "they were saturated or rounded\n",
+              number, static_cast<int>(inexact), className(id), name);
         }
       }
       mxDestroyArray(copy);
