@@ -82,10 +82,13 @@ void checkSum(benchmark::State& state, uint32_t sum, const char* who) {
   }
 }
 
+// steps: over all iterations. bench/instructions.sh reads steps_per_iteration.
 void perStep(benchmark::State& state, double steps) {
   state.SetItemsProcessed(static_cast<int64_t>(steps));
   state.counters["time_per_step"] =
       benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["steps_per_iteration"] =
+      benchmark::Counter(steps, benchmark::Counter::kAvgIterations);
 }
 
 // The bare loop: the same image, the same inputs as doubles, read before

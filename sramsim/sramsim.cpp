@@ -49,7 +49,7 @@ enum InPort {
 enum OutPort { ReadData = 0, TagOut = 1, NumOutPorts = 2 };
 
 // One update's access, waiting to be carried out.
-struct Request {
+struct alignas(16) Request {
   uint32_T address;  // within the bank
   uint32_T mask;     // lanes replaced; 0 when nothing is written
   uint32_T bits;     // the write data of those lanes
@@ -484,11 +484,12 @@ static void mdlUpdate(SimStruct* S, int_T tid) {
   if (bank == nullptr) return;
 
   // The quick path: an address within the bank, write data and byte enables
-  // below 2^63 in magnitude. It calls nothing, so it saves no registers.
+  // below 2^63 in magnitude (their sum is; NaN fails). It calls nothing, so it
+  // saves no registers.
   const double a = *ssGetInputPortRealSignal(S, Address);
   const double data = *ssGetInputPortRealSignal(S, WriteData);
   const double byteEnables = *ssGetInputPortRealSignal(S, ByteEnables);
-  if (!(inBank(a) && std::fabs(data) < kExactLimit && std::fabs(byteEnables) < kExactLimit)) {
+  if (!(inBank(a) && std::fabs(data) + std::fabs(byteEnables) < kExactLimit)) {
     updateInFull(S, bank);
     return;
   }
