@@ -21,6 +21,10 @@
 #   variable is absent, so busmodel32 sends its counting pattern.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[[ -d ${1:-build} ]] || {
+  echo "instructions.sh: no build folder ${1:-build}: build the kit first (scripts/setup.sh)" >&2
+  exit 2
+}
 build=$(realpath "${1:-build}")
 
 command -v valgrind >/dev/null || {
@@ -62,13 +66,24 @@ perStep() {
   awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.1f", (b - a) / n }'
 }
 
+# A line of the table; with a goal (at most that many per step), whether it
+# is met.
 report() {
-  printf '  %-44s %10s\n' "$1" "$2"
+  local what=$1 count=$2 goal=${3:-}
+  printf '  %-40s %9s' "$what" "$count"
+  if [[ -n $goal ]]; then
+    if awk -v c="$count" -v g="$goal" 'BEGIN { exit !(c <= g) }'; then
+      printf '  (goal <= %s)' "$goal"
+    else
+      printf '  (goal <= %s)  MISSED' "$goal"
+    fi
+  fi
+  printf '\n'
 }
 
 # A benchmark of sramsim_bench: 1 and 3 repetitions of one iteration each.
 benchmarkPath() {
-  local what=$1 filter=$2
+  local what=$1 filter=$2 goal=${3:-}
   local args=("$build/bench/sramsim_bench" "--benchmark_filter=^$filter\$" --benchmark_min_time=0
     "--benchmark_out=$work/bench.json" --benchmark_out_format=json)
   local one three steps
@@ -80,7 +95,7 @@ benchmarkPath() {
     echo "instructions.sh: $filter reported no steps_per_iteration" >&2
     exit 1
   }
-  report "$what" "$(perStep "$one" "$three" $((2 * steps)))"
+  report "$what" "$(perStep "$one" "$three" $((2 * steps)))" "$goal"
 }
 
 # A model file run by simrun for steps and 2 x steps.
@@ -156,7 +171,7 @@ EOF
 }
 
 echo "Instructions per step ($build, cachegrind, difference of two lengths):"
-benchmarkPath "sramsim model (BM_SramsimEngine)" BM_SramsimEngine
+benchmarkPath "sramsim model (BM_SramsimEngine)" BM_SramsimEngine 120
 benchmarkPath "bare loop (BM_BareLoop)" BM_BareLoop
 for blocks in 1 8 64; do
   simrunPath "engine null chain, $blocks block(s)" "$(nullChain "$blocks")" 20000
