@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine.h"
@@ -108,7 +109,8 @@ class PlainBank {
     return variable;
   }
 
-  const std::string& messages() const { return messages_; }
+  // The text printed since the last take.
+  std::string takeMessages() { return std::exchange(messages_, {}); }
 
  private:
   // An address outside the bank: the low 20 bits of its word, the first one
@@ -132,22 +134,31 @@ class PlainBank {
   bool warned_ = false;
 };
 
+// Messages are tagged with the step whose outputs came first after them, as
+// "[k] text", so that a message printed in the wrong update shows; what is
+// printed after the last step's outputs (the last update, terminate) is
+// untagged.
 struct Trace {
   std::vector<double> readData, tags;
   std::string messages;
   std::vector<double> image;
 };
 
+void tagMessages(Trace& t, long step, const std::string& text) {
+  if (!text.empty()) t.messages += "[" + std::to_string(step) + "] " + text;
+}
+
 Trace plainTrace(const std::vector<Drive>& steps, const std::vector<double>& variable) {
   PlainBank bank(variable);
   Trace t;
-  for (const Drive& d : steps) {
+  for (std::size_t k = 0; k < steps.size(); ++k) {
     t.readData.push_back(bank.readData());
     t.tags.push_back(bank.tag());
-    bank.update(d);
+    tagMessages(t, static_cast<long>(k), bank.takeMessages());
+    bank.update(steps[k]);
   }
   t.image = bank.writtenBack(variable);
-  t.messages = bank.messages();
+  t.messages += bank.takeMessages();
   return t;
 }
 
@@ -166,12 +177,13 @@ Trace blockTrace(const std::vector<Drive>& steps, const std::vector<double>& var
   for (int i = 0; i < 5; ++i) engine.connect({"stim", i}, {"sram", i});
   engine.compile();
   Trace t;
-  const simhost::RunResult r = engine.run(static_cast<long>(steps.size()), [&](long) {
+  const simhost::RunResult r = engine.run(static_cast<long>(steps.size()), [&](long step) {
     t.readData.push_back(engine.output({"sram", 0}));
     t.tags.push_back(engine.output({"sram", 1}));
+    tagMessages(t, step, mexhost::takeOutput());
   });
   EXPECT_TRUE(r.ok) << r.message;
-  t.messages = mexhost::takeOutput();
+  t.messages += mexhost::takeOutput();
   const mxArray* out = mexhost::getVariable("sram0");
   if (out != nullptr && mxIsDouble(out)) {
     t.image.assign(mxGetPr(out), mxGetPr(out) + mxGetNumberOfElements(out));
