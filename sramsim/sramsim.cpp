@@ -28,6 +28,9 @@ constexpr std::size_t kImageWords = 1048576;
 constexpr uint32_T kAddressMask = 0xFFFFF;  // 20 address lines
 constexpr double kWordRange = 4294967296.0;
 constexpr int kDeferred = 3;  // requests queued: read latency 4 less the step that reads
+// A word past the bank that stays 0: the queue starts with requests that read
+// it and write nothing, the pipeline's initial zeros.
+constexpr uint32_T kIdleWord = kImageWords;
 
 enum DiscState {
   ImageRef = 0,
@@ -48,7 +51,8 @@ enum InPort {
 };
 enum OutPort { ReadData = 0, TagOut = 1, NumOutPorts = 2 };
 
-// One update's access, waiting to be carried out.
+// One update's access, waiting to be carried out; 16 bytes, so that the queue
+// moves it in one piece.
 struct alignas(16) Request {
   uint32_T address;  // within the bank
   uint32_T mask;     // lanes replaced; 0 when nothing is written
@@ -58,10 +62,9 @@ struct alignas(16) Request {
 // The block's persistent memory; state 0 holds its address, which is also the
 // address of memoryImage.
 struct SramBank {
-  uint32_T memoryImage[kImageWords];
-  uint64_t written[kImageWords / 64];  // bit i: the design wrote word i
-  Request queue[kDeferred + 1];        // update k's request in slot k % 4 until k + 3
-  uint64_t updates;                    // updates since start
+  uint32_T memoryImage[kImageWords + 1];   // the bank, then kIdleWord
+  uint64_t written[kImageWords / 64 + 1];  // bit i: the design wrote word i
+  Request queue[kDeferred];                // the requests of the last updates, oldest first
   int_T bankNumber;
   bool addressWarned;  // an out-of-range address was reported this run
 };
@@ -338,14 +341,16 @@ inline uint32_T perform(SramBank* bank, const Request& r) {
   return old;
 }
 
+// Fills the queue with requests that read 0 and write nothing.
+void idleQueue(SramBank* bank) {
+  for (Request& r : bank->queue) r = {kIdleWord, 0, 0};
+}
+
 // Carries out the requests still queued, oldest first, so that the image
 // holds every write of the steps run; their read words are never shown.
 void drainQueue(SramBank* bank) {
-  const uint64_t k = bank->updates;
-  for (uint64_t j = k < kDeferred ? 0 : k - kDeferred; j < k; ++j) {
-    perform(bank, bank->queue[j % (kDeferred + 1)]);
-  }
-  bank->updates = 0;
+  for (const Request& r : bank->queue) perform(bank, r);
+  idleQueue(bank);
 }
 
 // One update once the step's request is known: the word is fetched while the
@@ -360,12 +365,10 @@ inline void advance(SimStruct* S, SramBank* bank, const Request& request) {
   x[TagNewest + 1] = x[TagNewest];
   x[TagNewest] = *ssGetInputPortRealSignal(S, Tag);
 
-  const uint64_t k = bank->updates++;
-  bank->queue[k % (kDeferred + 1)] = request;
-  if (k >= kDeferred) {
-    x[ReadOldest] =
-        static_cast<real_T>(perform(bank, bank->queue[(k - kDeferred) % (kDeferred + 1)]));
-  }
+  const Request due = bank->queue[0];
+  for (int i = 0; i + 1 < kDeferred; ++i) bank->queue[i] = bank->queue[i + 1];
+  bank->queue[kDeferred - 1] = request;
+  x[ReadOldest] = static_cast<real_T>(perform(bank, due));
 }
 
 // The request of a step whose inputs are outside the quick path's ranges,
@@ -448,7 +451,7 @@ static void mdlStart(SimStruct* S) {
   setBank(S, bank);
   bank->bankNumber = number;
   bank->addressWarned = false;
-  bank->updates = 0;
+  idleQueue(bank);
   std::memset(bank->written, 0, sizeof bank->written);
 
   char name[32];
@@ -467,7 +470,7 @@ static void mdlStart(SimStruct* S) {
               static_cast<int>(n), name);
   }
   // Words no variable covers start as 0.
-  std::memset(bank->memoryImage + loaded, 0, (kImageWords - loaded) * sizeof(uint32_T));
+  std::memset(bank->memoryImage + loaded, 0, (kImageWords + 1 - loaded) * sizeof(uint32_T));
 }
 
 static void mdlOutputs(SimStruct* S, int_T tid) {
