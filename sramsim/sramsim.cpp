@@ -356,14 +356,14 @@ void drainQueue(SramBank* bank) {
 // One update once the step's request is known: the word is fetched while the
 // request waits; the tags shift; the request of three updates ago reads (into
 // the oldest read stage) and writes.
-inline void advance(SimStruct* S, SramBank* bank, const Request& request) {
+inline void advance(SimStruct* S, SramBank* bank, const Request& request, double tag) {
   real_T* x = ssGetRealDiscStates(S);
   prefetchWord(&bank->memoryImage[request.address]);
 
   x[TagOldest] = x[TagOldest - 1];
   x[TagOldest - 1] = x[TagOldest - 2];
   x[TagNewest + 1] = x[TagNewest];
-  x[TagNewest] = *ssGetInputPortRealSignal(S, Tag);
+  x[TagNewest] = tag;
 
   const Request due = bank->queue[0];
   for (int i = 0; i + 1 < kDeferred; ++i) bank->queue[i] = bank->queue[i + 1];
@@ -384,7 +384,7 @@ void updateInFull(SimStruct* S, SramBank* bank) {
                      ? kLaneMasks[wordOf(*ssGetInputPortRealSignal(S, ByteEnables)) & 0xF]
                      : 0;
   request.bits = wordOf(*ssGetInputPortRealSignal(S, WriteData)) & request.mask;
-  advance(S, bank, request);
+  advance(S, bank, request, *ssGetInputPortRealSignal(S, Tag));
 }
 
 }  // namespace
@@ -492,6 +492,7 @@ static void mdlUpdate(SimStruct* S, int_T tid) {
   const double a = *ssGetInputPortRealSignal(S, Address);
   const double data = *ssGetInputPortRealSignal(S, WriteData);
   const double byteEnables = *ssGetInputPortRealSignal(S, ByteEnables);
+  const double tag = *ssGetInputPortRealSignal(S, Tag);
   if (!(inBank(a) && std::fabs(data) + std::fabs(byteEnables) < kExactLimit)) {
     updateInFull(S, bank);
     return;
@@ -503,7 +504,7 @@ static void mdlUpdate(SimStruct* S, int_T tid) {
       0u - static_cast<uint32_T>(writeEnabled(*ssGetInputPortRealSignal(S, WriteEnable)));
   request.mask = kLaneMasks[lowWord(byteEnables) & 0xF] & enable;
   request.bits = lowWord(data) & request.mask;
-  advance(S, bank, request);
+  advance(S, bank, request, tag);
 }
 
 static void mdlTerminate(SimStruct* S) {
