@@ -82,19 +82,24 @@ report() {
 }
 
 # A benchmark of sramsim_bench: 1 and 3 repetitions of one iteration each.
+# Its steps per iteration come from a run outside valgrind, so that writing
+# them out is not counted.
 benchmarkPath() {
   local what=$1 filter=$2 goal=${3:-}
-  local args=("$build/bench/sramsim_bench" "--benchmark_filter=^$filter\$" --benchmark_min_time=0
-    "--benchmark_out=$work/bench.json" --benchmark_out_format=json)
+  local args=("$build/bench/sramsim_bench" "--benchmark_filter=^$filter\$" --benchmark_min_time=0)
   local one three steps
-  one=$(instructions "${args[@]}" --benchmark_repetitions=1)
-  three=$(instructions "${args[@]}" --benchmark_repetitions=3)
+  "${args[@]}" "--benchmark_out=$work/bench.json" --benchmark_out_format=json >/dev/null 2>&1 || {
+    echo "instructions.sh: $filter failed" >&2
+    exit 1
+  }
   steps=$(awk -F': ' '/"steps_per_iteration"/ { sub(/,$/, "", $2); printf "%d", $2; exit }' \
     "$work/bench.json")
   [[ -n $steps && $steps -gt 0 ]] || {
     echo "instructions.sh: $filter reported no steps_per_iteration" >&2
     exit 1
   }
+  one=$(instructions "${args[@]}" --benchmark_repetitions=1)
+  three=$(instructions "${args[@]}" --benchmark_repetitions=3)
   report "$what" "$(perStep "$one" "$three" $((2 * steps)))" "$goal"
 }
 
