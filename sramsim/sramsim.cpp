@@ -12,7 +12,6 @@
 // they stay 0, since the words on their way are still in the queue.
 #define S_FUNCTION_NAME sramsim
 #define S_FUNCTION_LEVEL 2
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -217,10 +216,10 @@ std::size_t storeWords(const SramBank& bank, std::size_t count, void* data) {
     for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<double>(bank.memoryImage[i]);
   } else {
     for (std::size_t base = 0; base < count; base += 64) {
-      for (uint64_t bits = bank.written[base / 64]; bits != 0; bits &= bits - 1) {
-        const std::size_t i = base + static_cast<std::size_t>(std::countr_zero(bits));
-        if (i >= count) break;
-        out[i] = wordAs<T>(bank.memoryImage[i], inexact);
+      const uint64_t bits = bank.written[base / 64];
+      if (bits == 0) continue;
+      for (std::size_t i = base; i < base + 64 && i < count; ++i) {
+        if ((bits >> (i - base)) & 1) out[i] = wordAs<T>(bank.memoryImage[i], inexact);
       }
     }
   }
