@@ -722,6 +722,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ""}),
     [](const ::testing::TestParamInfo<UnwrittenCase>& info) { return info.param.name; });
 
+// Written words anywhere in a whole bank of another class, its tail beyond
+// the bank untouched.
+TEST_F(SramsimRun, WrittenWordsAcrossAWholeInt32BankAreTheOnlyOnesConverted) {
+  MatVariable v;
+  v.cls = MAT_C_INT32;
+  v.dims = {1, 1048576 + 5};
+  for (size_t i = 0; i < v.dims[1]; ++i) v.values.push_back(-static_cast<double>(i % 1000) - 1);
+  writeMat(dir_ / "in.mat", {{"sram0", v}});
+  oneBank(
+      {write(63, 6300, 15), write(64, 6400, 1), write(1048575, 4294967295.0, 15), write(0, 7, 0)},
+      "0", 4);
+  const RunOutput r = simrun("--load in.mat --save out.mat m.toml");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, readInfo(0, 1048581, "sram0") + wroteInfo(0, 1048581, "sram0") +
+                       "Warning: SRAMSIM(0) 2 words do not fit class int32 of memory variable "
+                       "sram0: they were saturated or rounded\n");
+  std::vector<double> expected = v.values;
+  expected[63] = 6300;
+  expected[64] = 2147483647;  // lane 0 of 6400 (0x1900) into 0xFFFFFFBF: 0xFFFFFF00
+  expected[1048575] = 2147483647;
+  const MatVariable out = readMat(dir_ / "out.mat", "sram0");
+  ASSERT_EQ(out.values.size(), expected.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < expected.size(); ++i) differing += out.values[i] != expected[i];
+  EXPECT_EQ(differing, 0u);
+  EXPECT_EQ(out.values[64], expected[64]);
+}
+
 // A write happens when the write enable truncated towards zero is non-zero,
 // whatever its size: 2^32 and the infinities write; NaN does not.
 TEST_F(SramsimRun, WriteEnableIsSetWhenItsTruncationIsNonZero) {
