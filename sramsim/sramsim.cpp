@@ -62,10 +62,11 @@ struct alignas(16) Request {
 // address of memoryImage.
 struct SramBank {
   uint32_T memoryImage[kImageWords + 1];   // the bank, then kIdleWord
-  uint64_t written[kImageWords / 64 + 1];  // bit i: the design wrote word i
+  uint64_t written[kImageWords / 64 + 1];  // bit i: the design wrote word i (trackWrites only)
   Request queue[kDeferred];                // the requests of the last updates, oldest first
   int_T bankNumber;
   bool addressWarned;  // an out-of-range address was reported this run
+  bool trackWrites;    // loaded from a class other than double: written words are recorded
 };
 
 constexpr uint32_T kLaneMasks[16] = {
@@ -205,15 +206,19 @@ T wordAs(uint32_T w, std::size_t& inexact) {
 }
 
 // Puts the bank into the first count values of a copy of the variable's data.
-// A double variable takes every word, as its unsigned value. Any other class
-// takes only the words the design wrote; the others keep exactly the values
-// they were loaded from. Returns how many words were not stored exactly.
+// A double variable takes every word, as its unsigned value. A variable of
+// another class that the bank was loaded from takes only the words the design
+// wrote; the others keep exactly the values they were loaded from. (One that
+// replaced a double variable, or appeared, during the run takes every word.)
+// Returns how many words were not stored exactly.
 template <typename T>
 std::size_t storeWords(const SramBank& bank, std::size_t count, void* data) {
   T* out = static_cast<T*>(data);
   std::size_t inexact = 0;
   if constexpr (std::is_same_v<T, double>) {
     for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<double>(bank.memoryImage[i]);
+  } else if (!bank.trackWrites) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = wordAs<T>(bank.memoryImage[i], inexact);
   } else {
     for (std::size_t base = 0; base < count; base += 64) {
       const uint64_t bits = bank.written[base / 64];
@@ -336,8 +341,12 @@ inline uint32_T perform(SramBank* bank, const Request& r) {
   uint32_T* word = &bank->memoryImage[r.address];
   const uint32_T old = *word;
   *word = (old & ~r.mask) | r.bits;
-  bank->written[r.address / 64] |= static_cast<uint64_t>(r.mask != 0) << (r.address % 64);
   return old;
+}
+
+// Records the word of a request that writes.
+void markWritten(SramBank* bank, const Request& r) {
+  if (r.mask != 0) bank->written[r.address / 64] |= uint64_t{1} << (r.address % 64);
 }
 
 // Fills the queue with requests that read 0 and write nothing.
@@ -370,8 +379,9 @@ inline void advance(SimStruct* S, SramBank* bank, const Request& request, double
   x[ReadOldest] = static_cast<real_T>(perform(bank, due));
 }
 
-// The request of a step whose inputs are outside the quick path's ranges,
-// with every conversion in full and the address warning.
+// The request of a step whose inputs are outside the quick path's ranges, or
+// of a bank that records its written words: every conversion in full, the
+// address warning.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
@@ -383,6 +393,7 @@ void updateInFull(SimStruct* S, SramBank* bank) {
                      ? kLaneMasks[wordOf(*ssGetInputPortRealSignal(S, ByteEnables)) & 0xF]
                      : 0;
   request.bits = wordOf(*ssGetInputPortRealSignal(S, WriteData)) & request.mask;
+  if (bank->trackWrites) markWritten(bank, request);
   advance(S, bank, request, *ssGetInputPortRealSignal(S, Tag));
 }
 
@@ -450,6 +461,7 @@ static void mdlStart(SimStruct* S) {
   setBank(S, bank);
   bank->bankNumber = number;
   bank->addressWarned = false;
+  bank->trackWrites = false;
   idleQueue(bank);
   std::memset(bank->written, 0, sizeof bank->written);
 
@@ -465,6 +477,7 @@ static void mdlStart(SimStruct* S) {
     const std::size_t n = mxGetM(var) * mxGetN(var);
     loaded = n < kImageWords ? n : kImageWords;
     loadImage(var, loaded, bank->memoryImage);
+    bank->trackWrites = mxGetClassID(var) != mxDOUBLE_CLASS;
     mexPrintf("Info: SRAMSIM(%d) read %d words from memory variable %s in workspace\n", number,
               static_cast<int>(n), name);
   }
@@ -485,14 +498,14 @@ static void mdlUpdate(SimStruct* S, int_T tid) {
   SramBank* bank = bankOf(S);
   if (bank == nullptr) return;
 
-  // The quick path: an address within the bank, write data and byte enables
-  // below 2^63 in magnitude (their sum is; NaN fails). It calls nothing, so it
-  // saves no registers.
+  // The quick path: a bank that records no written words, an address within
+  // the bank, write data and byte enables below 2^63 in magnitude (their sum
+  // is; NaN fails). It calls nothing, so it saves no registers.
   const double a = *ssGetInputPortRealSignal(S, Address);
   const double data = *ssGetInputPortRealSignal(S, WriteData);
   const double byteEnables = *ssGetInputPortRealSignal(S, ByteEnables);
   const double tag = *ssGetInputPortRealSignal(S, Tag);
-  if (!(inBank(a) && std::fabs(data) + std::fabs(byteEnables) < kExactLimit)) {
+  if (bank->trackWrites || !(inBank(a) && std::fabs(data) + std::fabs(byteEnables) < kExactLimit)) {
     updateInFull(S, bank);
     return;
   }

@@ -47,8 +47,9 @@
 %     the design wrote, in its class, saturated or rounded where that class
 %     cannot hold them (single, int8 to int32, uint8, uint16); every other
 %     element keeps exactly the value it had (a write with byte enables 0
-%     writes nothing). Complex, char, logical, cell and struct variables are
-%     neither read nor written.
+%     writes nothing); a variable of another class that appears during the
+%     run takes every word. Complex, char, logical, cell and struct
+%     variables are neither read nor written.
 %
 %   Discrete states: state 4 holds the read data and states 5 to 8 the tags
 %   as the pipeline stages of a bank that reads at once; states 1 to 3 stay

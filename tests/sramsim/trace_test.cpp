@@ -391,3 +391,40 @@ TEST(AgainstPlainModelShortRuns, EveryRunLengthKeepsEveryWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// A variable of another class that appears during the run (here put in by
+// the host after step 2) had nothing loaded from it: every word the bank
+// covers is written into it, converted, as for a double variable.
+TEST(VariableAppearingDuringTheRun, TakesEveryWordConverted) {
+  mexhost::clearWorkspace();
+  mexhost::takeOutput();
+  simhost::Engine engine("m", {SRAMSIM_DIR});
+  engine.addBlock("sram", "sramsim", {mexhost::createScalar(0)});
+  // Step 0 writes 171 into word 1, step 1 writes 0x12345678 into word 2.
+  engine.addTable("stim", 5, {171, 1, 1, 0, 15, 305419896, 2, 1, 0, 15, 0, 0, 0, 0, 0});
+  for (int i = 0; i < 5; ++i) engine.connect({"stim", i}, {"sram", i});
+  engine.compile();
+  const simhost::RunResult r = engine.run(4, [&](long step) {
+    if (step != 2) return;
+    mxArray* v = mxCreateNumericMatrix(1, 4, mxINT16_CLASS, mxREAL);
+    auto* values = static_cast<int16_t*>(mxGetData(v));
+    for (int i = 0; i < 4; ++i) values[i] = static_cast<int16_t>(-5 - i);
+    ASSERT_TRUE(mexhost::putVariable("sram0", v));
+  });
+  EXPECT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(mexhost::takeOutput(),
+            "Info: could not find memory variable sram0 in workspace\n"
+            "Info: SRAMSIM(0) wrote 4 words to memory variable sram0 in workspace\n"
+            "Warning: SRAMSIM(0) 1 words do not fit class int16 of memory variable sram0: they "
+            "were saturated or rounded\n");
+  const mxArray* out = mexhost::getVariable("sram0");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(mxGetClassID(out), mxINT16_CLASS);
+  const auto* values = static_cast<const int16_t*>(mxGetData(out));
+  EXPECT_EQ(std::vector<int16_t>(values, values + 4), (std::vector<int16_t>{0, 171, 32767, 0}));
+  mexhost::clearWorkspace();
+}
+
+}  // namespace
