@@ -18,6 +18,9 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "simstruc.h"
 
@@ -105,6 +108,18 @@ uint32_T wordOfSlow(double v) {
 inline uint32_T wordOf(double v) {
   if (std::fabs(v) < kExactLimit) return lowWord(v);
   return wordOfSlow(v);
+}
+
+// v truncated to a 64-bit integer; kNoFit where it does not fit (|v| >= 2^63,
+// NaN) and for -2^63 itself. On x86-64 this is the conversion instruction.
+constexpr int64_t kNoFit = std::numeric_limits<int64_t>::min();
+
+inline int64_t truncated(double v) {
+#if defined(__SSE2__) || defined(_M_X64)
+  return _mm_cvttsd_si64(_mm_set_sd(v));
+#else
+  return std::fabs(v) < kExactLimit ? static_cast<int64_t>(v) : kNoFit;
+#endif
 }
 
 // An address whose truncation lies within the bank.
@@ -499,13 +514,15 @@ static void mdlUpdate(SimStruct* S, int_T tid) {
   if (bank == nullptr) return;
 
   // The quick path: a bank that records no written words, an address within
-  // the bank, write data and byte enables below 2^63 in magnitude (their sum
-  // is; NaN fails). It calls nothing, so it saves no registers.
-  const double a = *ssGetInputPortRealSignal(S, Address);
-  const double data = *ssGetInputPortRealSignal(S, WriteData);
-  const double byteEnables = *ssGetInputPortRealSignal(S, ByteEnables);
+  // the bank, write data and byte enables that truncate to 64-bit integers
+  // (their low 32 bits, two's complement, are the words). It calls nothing,
+  // so it saves no registers.
+  const int64_t a = truncated(*ssGetInputPortRealSignal(S, Address));
+  const int64_t data = truncated(*ssGetInputPortRealSignal(S, WriteData));
+  const int64_t byteEnables = truncated(*ssGetInputPortRealSignal(S, ByteEnables));
   const double tag = *ssGetInputPortRealSignal(S, Tag);
-  if (bank->trackWrites || !(inBank(a) && std::fabs(data) + std::fabs(byteEnables) < kExactLimit)) {
+  if (bank->trackWrites || static_cast<uint64_t>(a) >= kImageWords || data == kNoFit ||
+      byteEnables == kNoFit) {
     updateInFull(S, bank);
     return;
   }
@@ -514,8 +531,8 @@ static void mdlUpdate(SimStruct* S, int_T tid) {
   // All ones when the write is enabled; no branch, since designs switch it freely.
   const uint32_T enable =
       0u - static_cast<uint32_T>(writeEnabled(*ssGetInputPortRealSignal(S, WriteEnable)));
-  request.mask = kLaneMasks[lowWord(byteEnables) & 0xF] & enable;
-  request.bits = lowWord(data) & request.mask;
+  request.mask = kLaneMasks[static_cast<uint32_T>(byteEnables) & 0xF] & enable;
+  request.bits = static_cast<uint32_T>(data) & request.mask;
   advance(S, bank, request, tag);
 }
 
