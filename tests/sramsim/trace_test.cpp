@@ -145,7 +145,8 @@ struct Trace {
 };
 
 void tagMessages(Trace& t, long step, const std::string& text) {
-  if (!text.empty()) t.messages += "[" + std::to_string(step) + "] " + text;
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "[" + string.
+  if (!text.empty()) t.messages.append("[").append(std::to_string(step)).append("] ").append(text);
 }
 
 Trace plainTrace(const std::vector<Drive>& steps, const std::vector<double>& variable) {
