@@ -81,7 +81,8 @@ report() {
   printf '\n'
 }
 
-# A benchmark of sramsim_bench: 1 and 3 repetitions of one iteration each.
+# A benchmark of sramsim_bench: 1 and 3 repetitions of one iteration each
+# (with Debian's Google Benchmark 1.7, a minimum time of 0 runs one).
 # Its steps per iteration come from a run outside valgrind, so that writing
 # them out is not counted.
 benchmarkPath() {
