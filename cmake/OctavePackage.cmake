@@ -82,7 +82,8 @@ function(velkor_octave_package)
     list(APPEND helps ${dir}/${name}.m)
   endforeach()
   # The same sources as the CMake builds of simrun.mex and libvelkor.so.
-  set(engine ${SIMHOST_ENGINE_SOURCES} host/simhost/host_octave.cpp host/simhost/simrun_mex.cpp)
+  set(engine ${SIMHOST_ENGINE_SOURCES} host/simhost/host_octave.cpp host/simhost/simrun_mex.cpp
+      host/simhost/mat_level5.cpp)
   list(TRANSFORM engine REPLACE "^${PROJECT_SOURCE_DIR}/" "")
   list(JOIN engine " " engine)
   get_target_property(driver velkor SOURCES)

@@ -11,13 +11,16 @@
 #   itself (host/velkorsim/keep_loaded.cpp).
 # - libmexhost.dll exports its own symbols (the mx/mex API and the C++ API of
 #   the hosts), not those of the compiler runtime linked into it.
-# - toml++ is used header-only; libmatio has no MinGW build in Debian.
+# - toml++ is used header-only; libmatio has no MinGW build in Debian, so
+#   MAT files are level 5 only (the kit's own reader and writer).
 # - The GHDL card (sockets, fork) and the Octave builds stay Linux-only.
 if(NOT WIN32)
   return()
 endif()
 
 set(VELKOR_OCTAVE OFF)
+# zlib (the level-5 MAT writer's -v7 compression) linked in, not zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # toml++ from the build machine's headers, header-only, without the rest of
 # its include folder (which holds the build machine's C library).

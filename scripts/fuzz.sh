@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-30}
-targets=(entity_reader location_import shellgen_run)
+targets=(entity_reader location_import shellgen_run mat_load)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELKOR_BUILD_FUZZ=ON -DVELKOR_SANITIZE=address,undefined -DVELKOR_BUILD_TESTS=OFF \
@@ -20,7 +20,7 @@ ctest --test-dir "$build/fuzz" -R '^fuzz\.' --no-tests=error --output-on-failure
 # whole run takes a board type byte, an entity, "\n%%\n" and a constraint file.
 corpus=$root/$build/corpus
 rm -rf "$corpus"
-mkdir -p "$corpus"/{entity_reader,location_import,shellgen_run} "$root/$build/artifacts"
+mkdir -p "$corpus"/{entity_reader,location_import,shellgen_run,mat_load} "$root/$build/artifacts"
 mapfile -t entities < <(find examples tests -name '*.vhd' -size -64k | sort)
 mapfile -t constraints < <(find examples tests -name '*.xcf' -size -64k | sort)
 n=0
@@ -38,6 +38,15 @@ for entity in "${entities[@]}"; do
     } >"$corpus/shellgen_run/$((n += 1))-$(basename "$entity")-$(basename "$constraint")"
   done
 done
+
+# MAT files: the examples', and when Octave is installed, files it saves with
+# and without compression, holding several classes and shapes.
+for f in examples/*/*.mat; do cp "$f" "$corpus/mat_load/$((n += 1))-$(basename "$f")"; done
+if command -v octave-cli >/dev/null; then
+  (cd "$corpus/mat_load" && octave-cli --no-history --norc --quiet --eval \
+    "a = [1 2; 3 4.5]; b = int16([-5 3]); c = 'text'; d = true(2); z = [1+2i 3]; s = ['ab'; 'cd'];
+     k = {1, 'x'}; t.f = uint8(7); save('-v6', 'octave_v6.mat'); save('-v7', 'octave_v7.mat');")
+fi
 
 for target in "${targets[@]}"; do
   echo "== fuzzing $target for $seconds s"

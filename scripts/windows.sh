@@ -72,7 +72,6 @@ same() {
   for file in "$@"; do
     local skip=0
     [[ $file == *.mat ]] && skip=116
-    [[ $file == *.mat && $mat_files == no ]] && continue
     if [[ ! -f win/$file || ! -f lin/$file ]]; then
       fail "$example: $file missing ($(ls win lin | tr '\n' ' '))"
     elif ! cmp -s -i "$skip" "win/$file" "lin/$file"; then
@@ -86,13 +85,6 @@ same_output() {
     diff <(tr -d '\r' <win/output.txt) lin/output.txt >&2 || true
   fi
 }
-# Until the Windows build reads and writes MAT files, the models run without
-# their load and save on both systems, and everything else is compared.
-mat_files=yes
-if [[ -f $windows/host/simhost/CMakeFiles/simhost.dir/mat_workspace_unavailable.cpp.obj ]]; then
-  mat_files=no
-  echo "windows.sh: this Windows build has no MAT files; the examples run without load and save"
-fi
 # prepare NAME FILE...: fresh folders lin and win for case NAME, each with a
 # copy of the files.
 prepare() {
@@ -104,9 +96,6 @@ prepare() {
   cp "$@" "$example/lin"
   cp "$@" "$example/win"
   cd "$example"
-  if [[ $mat_files == no && -f lin/model.toml ]]; then
-    sed -i '/^load = /d; /^save = /d' lin/model.toml win/model.toml
-  fi
 }
 step_started=$SECONDS
 timed() { echo "windows.sh: $example under Wine: $((SECONDS - step_started)) s"; step_started=$SECONDS; }
@@ -178,7 +167,7 @@ sed -i '/^save = /d' lin/model.toml win/model.toml
   model.toml >output.txt 2>&1) &
 run=$!
 for _ in $(seq 600); do
-  [[ $(wc -l <win/trace.csv 2>/dev/null || echo 0) -gt 2000 ]] && break
+  [[ -f win/trace.csv && $(wc -l <win/trace.csv) -gt 2000 ]] && break
   sleep 0.1
 done
 kill -INT "$run" 2>/dev/null || true

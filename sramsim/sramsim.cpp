@@ -3,22 +3,36 @@
 // write per step, read data and tag out four steps later. The image is loaded
 // from the base workspace variable "sram<bank>" at start and written back into
 // it at the end.
+//
+// The read latency hides the memory access: an update prefetches the word it
+// is asked for and queues its request; the request is carried out three
+// updates later, in program order, and its word goes straight into the
+// oldest read stage. Outputs, messages and the image are those of a bank that
+// reads and writes at once; only the inner read stages (states 1 to 3) differ:
+// they stay 0, since the words on their way are still in the queue.
 #define S_FUNCTION_NAME sramsim
 #define S_FUNCTION_LEVEL 2
-#include "simstruc.h"
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
+#include "simstruc.h"
 
 namespace {
 
 constexpr std::size_t kImageWords = 1048576;
 constexpr uint32_T kAddressMask = 0xFFFFF;  // 20 address lines
 constexpr double kWordRange = 4294967296.0;
+constexpr int kDeferred = 3;  // requests queued: read latency 4 less the step that reads
+// A word past the bank that stays 0: the queue starts with requests that read
+// it and write nothing, the pipeline's initial zeros.
+constexpr uint32_T kIdleWord = kImageWords;
 
 enum DiscState {
   ImageRef = 0,
@@ -29,21 +43,38 @@ enum DiscState {
   NumDiscStates = 9
 };
 
-enum InPort { WriteData = 0, Address = 1, WriteEnable = 2, Tag = 3, ByteEnables = 4, NumInPorts = 5 };
+enum InPort {
+  WriteData = 0,
+  Address = 1,
+  WriteEnable = 2,
+  Tag = 3,
+  ByteEnables = 4,
+  NumInPorts = 5
+};
 enum OutPort { ReadData = 0, TagOut = 1, NumOutPorts = 2 };
+
+// One update's access, waiting to be carried out; 16 bytes, so that the queue
+// moves it in one piece.
+struct alignas(16) Request {
+  uint32_T address;  // within the bank
+  uint32_T mask;     // lanes replaced; 0 when nothing is written
+  uint32_T bits;     // the write data of those lanes
+};
 
 // The block's persistent memory; state 0 holds its address, which is also the
 // address of memoryImage.
 struct SramBank {
-  uint32_T memoryImage[kImageWords];
+  uint32_T memoryImage[kImageWords + 1];   // the bank, then kIdleWord
+  uint64_t written[kImageWords / 64 + 1];  // bit i: the design wrote word i (trackWrites only)
+  Request queue[kDeferred];                // the requests of the last updates, oldest first
   int_T bankNumber;
   bool addressWarned;  // an out-of-range address was reported this run
+  bool trackWrites;    // loaded from a class other than double: written words are recorded
 };
 
 constexpr uint32_T kLaneMasks[16] = {
-    0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF,
-    0x00FFFF00, 0x00FFFFFF, 0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF,
-    0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF};
+    0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x00FFFFFF,
+    0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF};
 
 SramBank* bankOf(SimStruct* S) {
   SramBank* bank;
@@ -58,6 +89,14 @@ void setBank(SimStruct* S, SramBank* bank) {
   ssGetRealDiscStates(S)[ImageRef] = stored;
 }
 
+// Below 2^63 in magnitude, truncation to a 64-bit integer is exact, and its
+// low 32 bits (two's complement) are those of the truncated value.
+constexpr double kExactLimit = 9223372036854775808.0;
+
+inline uint32_T lowWord(double v) {
+  return static_cast<uint32_T>(static_cast<int64_t>(v));
+}
+
 // Low 32 bits of v truncated towards zero; not-a-number and infinities give 0.
 uint32_T wordOfSlow(double v) {
   if (!std::isfinite(v)) return 0;
@@ -67,8 +106,25 @@ uint32_T wordOfSlow(double v) {
 }
 
 inline uint32_T wordOf(double v) {
-  if (v >= 0.0 && v < kWordRange) return static_cast<uint32_T>(v);
+  if (std::fabs(v) < kExactLimit) return lowWord(v);
   return wordOfSlow(v);
+}
+
+// v truncated to a 64-bit integer; kNoFit where it does not fit (|v| >= 2^63,
+// NaN) and for -2^63 itself. On x86-64 this is the conversion instruction.
+constexpr int64_t kNoFit = std::numeric_limits<int64_t>::min();
+
+inline int64_t truncated(double v) {
+#if defined(__SSE2__) || defined(_M_X64)
+  return _mm_cvttsd_si64(_mm_set_sd(v));
+#else
+  return std::fabs(v) < kExactLimit ? static_cast<int64_t>(v) : kNoFit;
+#endif
+}
+
+// An address whose truncation lies within the bank.
+inline bool inBank(double a) {
+  return a > -1.0 && a < static_cast<double>(kImageWords);
 }
 
 // The bank number from the dialog parameter, or false when it names no bank.
@@ -87,22 +143,38 @@ void variableNameOf(int_T bank, char* name, std::size_t size) {
 
 const char* className(mxClassID id) {
   switch (id) {
-    case mxCELL_CLASS: return "cell";
-    case mxSTRUCT_CLASS: return "struct";
-    case mxLOGICAL_CLASS: return "logical";
-    case mxCHAR_CLASS: return "char";
-    case mxDOUBLE_CLASS: return "double";
-    case mxSINGLE_CLASS: return "single";
-    case mxINT8_CLASS: return "int8";
-    case mxUINT8_CLASS: return "uint8";
-    case mxINT16_CLASS: return "int16";
-    case mxUINT16_CLASS: return "uint16";
-    case mxINT32_CLASS: return "int32";
-    case mxUINT32_CLASS: return "uint32";
-    case mxINT64_CLASS: return "int64";
-    case mxUINT64_CLASS: return "uint64";
-    case mxFUNCTION_CLASS: return "function_handle";
-    default: return "unknown";
+    case mxCELL_CLASS:
+      return "cell";
+    case mxSTRUCT_CLASS:
+      return "struct";
+    case mxLOGICAL_CLASS:
+      return "logical";
+    case mxCHAR_CLASS:
+      return "char";
+    case mxDOUBLE_CLASS:
+      return "double";
+    case mxSINGLE_CLASS:
+      return "single";
+    case mxINT8_CLASS:
+      return "int8";
+    case mxUINT8_CLASS:
+      return "uint8";
+    case mxINT16_CLASS:
+      return "int16";
+    case mxUINT16_CLASS:
+      return "uint16";
+    case mxINT32_CLASS:
+      return "int32";
+    case mxUINT32_CLASS:
+      return "uint32";
+    case mxINT64_CLASS:
+      return "int64";
+    case mxUINT64_CLASS:
+      return "uint64";
+    case mxFUNCTION_CLASS:
+      return "function_handle";
+    default:
+      return "unknown";
   }
 }
 
@@ -113,9 +185,8 @@ bool isUsableImage(const mxArray* var) {
 }
 
 void warnUnusable(int_T bank, const char* name, const mxArray* var, const char* consequence) {
-  mexPrintf("Warning: SRAMSIM(%d) memory variable %s is %s%s, not a real numeric array: %s\n",
-            bank, name, mxIsComplex(var) ? "complex " : "", className(mxGetClassID(var)),
-            consequence);
+  mexPrintf("Warning: SRAMSIM(%d) memory variable %s is %s%s, not a real numeric array: %s\n", bank,
+            name, mxIsComplex(var) ? "complex " : "", className(mxGetClassID(var)), consequence);
 }
 
 template <typename T>
@@ -130,28 +201,46 @@ void loadWords(const void* data, std::size_t count, uint32_T* image) {
   }
 }
 
-// Stores the words as T, saturating where T cannot hold them as MATLAB's
-// conversion does; returns how many were not stored exactly.
+// Word w as a value of class T, saturated where T cannot hold it, as
+// MATLAB's conversion does; inexact counts the words that changed.
 template <typename T>
-std::size_t storeWords(const uint32_T* image, std::size_t count, void* data) {
+T wordAs(uint32_T w, std::size_t& inexact) {
+  if constexpr (std::is_floating_point_v<T>) {
+    const T v = static_cast<T>(w);
+    if (static_cast<double>(v) != static_cast<double>(w)) ++inexact;
+    return v;
+  } else if constexpr (sizeof(T) < sizeof(uint32_T) ||
+                       (sizeof(T) == sizeof(uint32_T) && std::is_signed_v<T>)) {
+    constexpr uint32_T top = static_cast<uint32_T>(std::numeric_limits<T>::max());
+    if (w <= top) return static_cast<T>(w);
+    ++inexact;
+    return static_cast<T>(top);
+  } else {
+    return static_cast<T>(w);
+  }
+}
+
+// Puts the bank into the first count values of a copy of the variable's data.
+// A double variable takes every word, as its unsigned value. A variable of
+// another class that the bank was loaded from takes only the words the design
+// wrote; the others keep exactly the values they were loaded from. (One that
+// replaced a double variable, or appeared, during the run takes every word.)
+// Returns how many words were not stored exactly.
+template <typename T>
+std::size_t storeWords(const SramBank& bank, std::size_t count, void* data) {
   T* out = static_cast<T*>(data);
   std::size_t inexact = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const uint32_T w = image[i];
-    if constexpr (std::is_floating_point_v<T>) {
-      out[i] = static_cast<T>(w);
-      if (static_cast<double>(out[i]) != static_cast<double>(w)) ++inexact;
-    } else if constexpr (sizeof(T) < sizeof(uint32_T) ||
-                         (sizeof(T) == sizeof(uint32_T) && std::is_signed_v<T>)) {
-      constexpr uint32_T top = static_cast<uint32_T>(std::numeric_limits<T>::max());
-      if (w > top) {
-        out[i] = static_cast<T>(top);
-        ++inexact;
-      } else {
-        out[i] = static_cast<T>(w);
+  if constexpr (std::is_same_v<T, double>) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<double>(bank.memoryImage[i]);
+  } else if (!bank.trackWrites) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = wordAs<T>(bank.memoryImage[i], inexact);
+  } else {
+    for (std::size_t base = 0; base < count; base += 64) {
+      const uint64_t bits = bank.written[base / 64];
+      if (bits == 0) continue;
+      for (std::size_t i = base; i < base + 64 && i < count; ++i) {
+        if ((bits >> (i - base)) & 1) out[i] = wordAs<T>(bank.memoryImage[i], inexact);
       }
-    } else {
-      out[i] = static_cast<T>(w);
     }
   }
   return inexact;
@@ -161,34 +250,66 @@ void loadImage(const mxArray* var, std::size_t count, uint32_T* image) {
   const void* data = mxGetData(var);
   if (count == 0 || data == nullptr) return;
   switch (mxGetClassID(var)) {
-    case mxDOUBLE_CLASS: loadWords<double>(data, count, image); break;
-    case mxSINGLE_CLASS: loadWords<float>(data, count, image); break;
-    case mxINT8_CLASS: loadWords<int8_t>(data, count, image); break;
-    case mxUINT8_CLASS: loadWords<uint8_t>(data, count, image); break;
-    case mxINT16_CLASS: loadWords<int16_t>(data, count, image); break;
-    case mxUINT16_CLASS: loadWords<uint16_t>(data, count, image); break;
-    case mxINT32_CLASS: loadWords<int32_t>(data, count, image); break;
-    case mxUINT32_CLASS: loadWords<uint32_t>(data, count, image); break;
-    case mxINT64_CLASS: loadWords<int64_t>(data, count, image); break;
-    case mxUINT64_CLASS: loadWords<uint64_t>(data, count, image); break;
-    default: break;
+    case mxDOUBLE_CLASS:
+      loadWords<double>(data, count, image);
+      break;
+    case mxSINGLE_CLASS:
+      loadWords<float>(data, count, image);
+      break;
+    case mxINT8_CLASS:
+      loadWords<int8_t>(data, count, image);
+      break;
+    case mxUINT8_CLASS:
+      loadWords<uint8_t>(data, count, image);
+      break;
+    case mxINT16_CLASS:
+      loadWords<int16_t>(data, count, image);
+      break;
+    case mxUINT16_CLASS:
+      loadWords<uint16_t>(data, count, image);
+      break;
+    case mxINT32_CLASS:
+      loadWords<int32_t>(data, count, image);
+      break;
+    case mxUINT32_CLASS:
+      loadWords<uint32_t>(data, count, image);
+      break;
+    case mxINT64_CLASS:
+      loadWords<int64_t>(data, count, image);
+      break;
+    case mxUINT64_CLASS:
+      loadWords<uint64_t>(data, count, image);
+      break;
+    default:
+      break;
   }
 }
 
-std::size_t storeImage(const uint32_T* image, std::size_t count, mxClassID id, void* data) {
+std::size_t storeImage(const SramBank& bank, std::size_t count, mxClassID id, void* data) {
   if (count == 0 || data == nullptr) return 0;
   switch (id) {
-    case mxDOUBLE_CLASS: return storeWords<double>(image, count, data);
-    case mxSINGLE_CLASS: return storeWords<float>(image, count, data);
-    case mxINT8_CLASS: return storeWords<int8_t>(image, count, data);
-    case mxUINT8_CLASS: return storeWords<uint8_t>(image, count, data);
-    case mxINT16_CLASS: return storeWords<int16_t>(image, count, data);
-    case mxUINT16_CLASS: return storeWords<uint16_t>(image, count, data);
-    case mxINT32_CLASS: return storeWords<int32_t>(image, count, data);
-    case mxUINT32_CLASS: return storeWords<uint32_t>(image, count, data);
-    case mxINT64_CLASS: return storeWords<int64_t>(image, count, data);
-    case mxUINT64_CLASS: return storeWords<uint64_t>(image, count, data);
-    default: return 0;
+    case mxDOUBLE_CLASS:
+      return storeWords<double>(bank, count, data);
+    case mxSINGLE_CLASS:
+      return storeWords<float>(bank, count, data);
+    case mxINT8_CLASS:
+      return storeWords<int8_t>(bank, count, data);
+    case mxUINT8_CLASS:
+      return storeWords<uint8_t>(bank, count, data);
+    case mxINT16_CLASS:
+      return storeWords<int16_t>(bank, count, data);
+    case mxUINT16_CLASS:
+      return storeWords<uint16_t>(bank, count, data);
+    case mxINT32_CLASS:
+      return storeWords<int32_t>(bank, count, data);
+    case mxUINT32_CLASS:
+      return storeWords<uint32_t>(bank, count, data);
+    case mxINT64_CLASS:
+      return storeWords<int64_t>(bank, count, data);
+    case mxUINT64_CLASS:
+      return storeWords<uint64_t>(bank, count, data);
+    default:
+      return 0;
   }
 }
 
@@ -207,11 +328,88 @@ uint32_T wrapAddress(SramBank* bank, double v) {
     } else {
       std::snprintf(text, sizeof text, "%.17g", v);
     }
-    mexPrintf("Warning: SRAMSIM(%d) address %s is outside 0 to 1048575: the low 20 bits are "
-              "used (address %u); further addresses out of range are not reported\n",
-              bank->bankNumber, text, static_cast<unsigned>(address));
+    mexPrintf(
+        "Warning: SRAMSIM(%d) address %s is outside 0 to 1048575: the low 20 bits are "
+        "used (address %u); further addresses out of range are not reported\n",
+        bank->bankNumber, text, static_cast<unsigned>(address));
   }
   return address;
+}
+
+// Truncated towards zero the value is non-zero: infinities write, NaN does not.
+inline bool writeEnabled(double v) {
+  return std::fabs(v) >= 1.0;
+}
+
+// A hint that the word will be read and written soon; the queue leaves the
+// memory three updates to deliver it.
+inline void prefetchWord(const uint32_T* word) {
+#if defined(__GNUC__)
+  __builtin_prefetch(word, 1);
+#else
+  static_cast<void>(word);
+#endif
+}
+
+// Carries out a request: returns the word before the write, then writes.
+inline uint32_T perform(SramBank* bank, const Request& r) {
+  uint32_T* word = &bank->memoryImage[r.address];
+  const uint32_T old = *word;
+  *word = (old & ~r.mask) | r.bits;
+  return old;
+}
+
+// Records the word of a request that writes.
+void markWritten(SramBank* bank, const Request& r) {
+  if (r.mask != 0) bank->written[r.address / 64] |= uint64_t{1} << (r.address % 64);
+}
+
+// Fills the queue with requests that read 0 and write nothing.
+void idleQueue(SramBank* bank) {
+  for (Request& r : bank->queue) r = {kIdleWord, 0, 0};
+}
+
+// Carries out the requests still queued, oldest first, so that the image
+// holds every write of the steps run; their read words are never shown.
+void drainQueue(SramBank* bank) {
+  for (const Request& r : bank->queue) perform(bank, r);
+  idleQueue(bank);
+}
+
+// One update once the step's request is known: the word is fetched while the
+// request waits; the tags shift; the request of three updates ago reads (into
+// the oldest read stage) and writes.
+inline void advance(SimStruct* S, SramBank* bank, const Request& request, double tag) {
+  real_T* x = ssGetRealDiscStates(S);
+  prefetchWord(&bank->memoryImage[request.address]);
+
+  x[TagOldest] = x[TagOldest - 1];
+  x[TagOldest - 1] = x[TagOldest - 2];
+  x[TagNewest + 1] = x[TagNewest];
+  x[TagNewest] = tag;
+
+  const Request due = bank->queue[0];
+  for (int i = 0; i + 1 < kDeferred; ++i) bank->queue[i] = bank->queue[i + 1];
+  bank->queue[kDeferred - 1] = request;
+  x[ReadOldest] = static_cast<real_T>(perform(bank, due));
+}
+
+// The request of a step whose inputs are outside the quick path's ranges, or
+// of a bank that records its written words: every conversion in full, the
+// address warning.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void updateInFull(SimStruct* S, SramBank* bank) {
+  Request request;
+  const double a = *ssGetInputPortRealSignal(S, Address);
+  request.address = inBank(a) ? static_cast<uint32_T>(a) : wrapAddress(bank, a);
+  request.mask = writeEnabled(*ssGetInputPortRealSignal(S, WriteEnable))
+                     ? kLaneMasks[wordOf(*ssGetInputPortRealSignal(S, ByteEnables)) & 0xF]
+                     : 0;
+  request.bits = wordOf(*ssGetInputPortRealSignal(S, WriteData)) & request.mask;
+  if (bank->trackWrites) markWritten(bank, request);
+  advance(S, bank, request, *ssGetInputPortRealSignal(S, Tag));
 }
 
 }  // namespace
@@ -263,8 +461,9 @@ static void mdlStart(SimStruct* S) {
 
   int_T number = 0;
   if (!bankNumberOf(S, &number)) {
-    ssSetErrorStatus(S, "SRAMSIM: the bank number (parameter 1) must be a real scalar from 0 "
-                        "to 2147483647");
+    ssSetErrorStatus(S,
+                     "SRAMSIM: the bank number (parameter 1) must be a real scalar from 0 "
+                     "to 2147483647");
     return;
   }
 
@@ -277,6 +476,9 @@ static void mdlStart(SimStruct* S) {
   setBank(S, bank);
   bank->bankNumber = number;
   bank->addressWarned = false;
+  bank->trackWrites = false;
+  idleQueue(bank);
+  std::memset(bank->written, 0, sizeof bank->written);
 
   char name[32];
   variableNameOf(number, name, sizeof name);
@@ -290,11 +492,12 @@ static void mdlStart(SimStruct* S) {
     const std::size_t n = mxGetM(var) * mxGetN(var);
     loaded = n < kImageWords ? n : kImageWords;
     loadImage(var, loaded, bank->memoryImage);
+    bank->trackWrites = mxGetClassID(var) != mxDOUBLE_CLASS;
     mexPrintf("Info: SRAMSIM(%d) read %d words from memory variable %s in workspace\n", number,
               static_cast<int>(n), name);
   }
   // Words no variable covers start as 0.
-  std::memset(bank->memoryImage + loaded, 0, (kImageWords - loaded) * sizeof(uint32_T));
+  std::memset(bank->memoryImage + loaded, 0, (kImageWords + 1 - loaded) * sizeof(uint32_T));
 }
 
 static void mdlOutputs(SimStruct* S, int_T tid) {
@@ -307,38 +510,36 @@ static void mdlOutputs(SimStruct* S, int_T tid) {
 #define MDL_UPDATE
 static void mdlUpdate(SimStruct* S, int_T tid) {
   UNUSED_ARG(tid);
-  real_T* x = ssGetRealDiscStates(S);
   SramBank* bank = bankOf(S);
   if (bank == nullptr) return;
 
-  const uint32_T byteEnables = wordOf(*ssGetInputPortRealSignal(S, ByteEnables)) & 0xF;
-  const uint32_T writeData = wordOf(*ssGetInputPortRealSignal(S, WriteData));
-
-  x[8] = x[7];
-  x[7] = x[6];
-  x[6] = x[5];
-  x[5] = *ssGetInputPortRealSignal(S, Tag);
-
-  x[4] = x[3];
-  x[3] = x[2];
-  x[2] = x[1];
-
-  const double a = *ssGetInputPortRealSignal(S, Address);
-  const uint32_T address =
-      (a >= 0.0 && a < static_cast<double>(kImageWords)) ? static_cast<uint32_T>(a)
-                                                         : wrapAddress(bank, a);
-  uint32_T* word = &bank->memoryImage[address];
-  x[1] = static_cast<real_T>(*word);
-
-  if (wordOf(*ssGetInputPortRealSignal(S, WriteEnable)) != 0) {
-    const uint32_T mask = kLaneMasks[byteEnables];
-    *word = (*word & ~mask) | (writeData & mask);
+  // The quick path: a bank that records no written words, an address within
+  // the bank, write data and byte enables that truncate to 64-bit integers
+  // (their low 32 bits, two's complement, are the words). It calls nothing,
+  // so it saves no registers.
+  const int64_t a = truncated(*ssGetInputPortRealSignal(S, Address));
+  const int64_t data = truncated(*ssGetInputPortRealSignal(S, WriteData));
+  const int64_t byteEnables = truncated(*ssGetInputPortRealSignal(S, ByteEnables));
+  const double tag = *ssGetInputPortRealSignal(S, Tag);
+  if (bank->trackWrites || static_cast<uint64_t>(a) >= kImageWords || data == kNoFit ||
+      byteEnables == kNoFit) {
+    updateInFull(S, bank);
+    return;
   }
+  Request request;
+  request.address = static_cast<uint32_T>(a);
+  // All ones when the write is enabled; no branch, since designs switch it freely.
+  const uint32_T enable =
+      0u - static_cast<uint32_T>(writeEnabled(*ssGetInputPortRealSignal(S, WriteEnable)));
+  request.mask = kLaneMasks[static_cast<uint32_T>(byteEnables) & 0xF] & enable;
+  request.bits = static_cast<uint32_T>(data) & request.mask;
+  advance(S, bank, request, tag);
 }
 
 static void mdlTerminate(SimStruct* S) {
   SramBank* bank = bankOf(S);
   if (bank == nullptr) return;
+  drainQueue(bank);
 
   int_T number = 0;
   if (bankNumberOf(S, &number)) {
@@ -358,19 +559,21 @@ static void mdlTerminate(SimStruct* S) {
       std::size_t inexact = 0;
       if (copy != nullptr && n != 0) {
         std::memcpy(mxGetData(copy), mxGetData(var), n * mxGetElementSize(var));
-        inexact = storeImage(bank->memoryImage, count, id, mxGetData(copy));
+        inexact = storeImage(*bank, count, id, mxGetData(copy));
       }
       if (copy == nullptr || mexPutVariable("base", name, copy) != 0) {
-        mexPrintf("Warning: SRAMSIM(%d) could not write memory variable %s in workspace: the "
-                  "memory contents are lost\n",
-                  number, name);
+        mexPrintf(
+            "Warning: SRAMSIM(%d) could not write memory variable %s in workspace: the "
+            "memory contents are lost\n",
+            number, name);
       } else {
-        mexPrintf("Info: SRAMSIM(%d) wrote %d words to memory variable %s in workspace\n",
-                  number, static_cast<int>(n), name);
+        mexPrintf("Info: SRAMSIM(%d) wrote %d words to memory variable %s in workspace\n", number,
+                  static_cast<int>(n), name);
         if (inexact != 0) {
-          mexPrintf("Warning: SRAMSIM(%d) %d words do not fit class %s of memory variable %s: "
-                    "they were saturated or rounded\n",
-                    number, static_cast<int>(inexact), className(id), name);
+          mexPrintf(
+              "Warning: SRAMSIM(%d) %d words do not fit class %s of memory variable %s: "
+              "they were saturated or rounded\n",
+              number, static_cast<int>(inexact), className(id), name);
         }
       }
       mxDestroyArray(copy);

@@ -12,9 +12,11 @@
 %   Input ports (top to bottom):
 %     0  write data    32-bit word: low 32 bits of the value truncated
 %                      towards zero.
-%     1  address       Word address, 0 to 1048575.
+%     1  address       Word address, 0 to 1048575, truncated towards zero
+%                      (-0.5 is address 0).
 %     2  write enable  A write happens when the value, truncated towards
-%                      zero, is non-zero.
+%                      zero, is non-zero, however large (2^32, Inf and -Inf
+%                      write); NaN does not write.
 %     3  tag           Any value; it comes out of output 1 four steps later,
 %                      together with the read data of the same step.
 %     4  byte enables  Bit i (i = 0 to 3) enables byte lane i, bits 8i to
@@ -40,10 +42,20 @@
 %     at the end: create it beforehand, e.g. sram0 = zeros(1, 1048576),
 %     to keep a whole bank.
 %     Any real numeric class is accepted: values are truncated to their low
-%     32 bits when loaded, and words are written back in the variable's
-%     class, saturated or rounded where that class cannot hold them (single,
-%     int8 to int32, uint8, uint16). Complex, char, logical, cell and struct
+%     32 bits when loaded. A double variable takes every word back as its
+%     unsigned value. A variable of another class takes back only the words
+%     the design wrote, in its class, saturated or rounded where that class
+%     cannot hold them (single, int8 to int32, uint8, uint16); every other
+%     element keeps exactly the value it had (a write with byte enables 0
+%     writes nothing); a variable of another class that appears during the
+%     run takes every word. Complex, char, logical, cell and struct
 %     variables are neither read nor written.
+%
+%   Discrete states: state 4 holds the read data and states 5 to 8 the tags
+%   as the pipeline stages of a bank that reads at once; states 1 to 3 stay
+%   0, since the block fetches each word when its request arrives and
+%   carries the request out three steps later. A log of the block's states
+%   shows that difference; the outputs, messages and image do not.
 %
 %   Addresses outside 0 to 1048575 (negative, too large, NaN, Inf): as on
 %   the board's 20 address lines only the low 20 bits of the address word

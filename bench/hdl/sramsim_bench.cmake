@@ -60,3 +60,13 @@ if(GHDL_EXECUTABLE)
 else()
   message(STATUS "ghdl not found: sramsim_bench runs without the GHDL model")
 endif()
+
+# bench/instructions.sh once, to see that every hot path it counts still runs
+# under cachegrind; the counts themselves are for people to read.
+find_program(VALGRIND_EXECUTABLE valgrind)
+if(VALGRIND_EXECUTABLE)
+  add_test(NAME bench.instructions
+           COMMAND ${PROJECT_SOURCE_DIR}/bench/instructions.sh ${PROJECT_BINARY_DIR})
+else()
+  message(STATUS "valgrind not found: bench/instructions.sh is not tested")
+endif()

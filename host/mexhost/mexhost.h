@@ -86,7 +86,9 @@ CallResult callMexFunction(MexFunction fn, int nlhs, mxArray** plhs, int nrhs,
 std::string takeOutput();
 // Returns and clears the warning texts issued since the last take.
 std::vector<std::string> takeWarnings();
-// When on, command window text is also written to stdout as it is produced.
+// When on, command window text is written to stdout as it is produced
+// instead of being kept for takeOutput and takeWarnings, so that memory stays
+// flat however much a long run prints.
 void setEcho(bool on);
 
 // Argument helpers; the arrays belong to the caller (mxDestroyArray). Made

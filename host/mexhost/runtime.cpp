@@ -48,9 +48,9 @@ struct Runtime {
   // costs two counter updates.
   std::vector<Frame> frames;
   std::map<std::string, ArrayPtr> workspace;
-  std::string window;
-  std::vector<std::string> warnings;
-  bool echo = false;
+  std::string window;                 // command window text since the last take
+  std::vector<std::string> warnings;  // warning texts since the last take
+  bool echo = false;                  // text goes to stdout instead of window/warnings
   long allocationsLeft = -1;
 };
 
@@ -160,13 +160,16 @@ void destroyTracked(mxArray* pa) {
   ArrayDeleter()(pa);
 }
 
+// Echoed text goes to stdout only: a long run that prints every step keeps
+// nothing of it.
 void show(const std::string& text) {
   Runtime& r = rt();
-  r.window += text;
-  if (r.echo) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+  if (!r.echo) {
+    r.window += text;
+    return;
   }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
 }
 
 bool isBaseWorkspace(const char* ws) {
@@ -429,7 +432,7 @@ int mexPrintf(const char* fmt, ...) {
 
 void mexWarnMsgTxt(const char* msg) {
   const std::string text = msg ? msg : "";
-  rt().warnings.push_back(text);
+  if (!rt().echo) rt().warnings.push_back(text);
   show("Warning: " + text + "\n");
 }
 

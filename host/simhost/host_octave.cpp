@@ -2,18 +2,21 @@
 // function simrun. Blocks are Octave MEX files; everything they allocate
 // belongs to the running simrun call, which Octave cleans up when it ends.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <octave/quit.h>  // octave::execution_exception, what Octave's error() throws
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <initializer_list>
 #include <stdexcept>
 
-#include <octave/quit.h>  // octave::execution_exception, what Octave's error() throws
-
 #include "../platform/replace_file.h"
 #include "host_services.h"
+#include "mat_level5.h"
 
 namespace simhost {
 namespace {
@@ -80,6 +83,81 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
+// eval and evalin leave their value in `ans` of the workspace they run in
+// ("caller" for eval); this puts back what that workspace held, so that the
+// engine's evaluations leave it as it was.
+class KeepAns {
+ public:
+  explicit KeepAns(const char* workspace)
+      : workspace_(workspace), saved_(mexGetVariable(workspace, "ans")) {}
+  ~KeepAns() {
+    if (saved_) {
+      mexPutVariable(workspace_, "ans", saved_);
+      mxDestroyArray(saved_);
+      return;
+    }
+    mxArray* args[2] = {mxCreateString(workspace_), mxCreateString("clear ans")};
+    mexCallMATLAB(0, nullptr, 2, args, "evalin");
+    for (mxArray* a : args) mxDestroyArray(a);
+  }
+  KeepAns(const KeepAns&) = delete;
+  KeepAns& operator=(const KeepAns&) = delete;
+
+ private:
+  const char* workspace_;
+  mxArray* saved_;
+};
+
+// Why a write at the end of a file that was cut short fails now (a full
+// disk, a file-size limit), or "" when it does not fail.
+std::string writeFailure(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+  if (fd < 0) return std::strerror(errno);
+  const off_t end = lseek(fd, 0, SEEK_END);
+  std::string why;
+  if (write(fd, "", 1) != 1) why = std::strerror(errno);
+  if (why.empty() && end >= 0 && ftruncate(fd, end) != 0) why = std::strerror(errno);
+  close(fd);
+  return why;
+}
+
+// The variables of the base workspace, as `who` lists them.
+std::vector<std::string> baseVariables() {
+  std::vector<std::string> names;
+  mxArray* list = nullptr;
+  mxArray* args[2] = {mxCreateString("base"), mxCreateString("who")};
+  int failed;
+  {
+    KeepAns keep("base");
+    failed = mexCallMATLAB(1, &list, 2, args, "evalin");
+  }
+  for (mxArray* a : args) mxDestroyArray(a);
+  if (failed || !list) return names;
+  for (std::size_t i = 0; i < mxGetNumberOfElements(list); ++i) {
+    char* name = mxArrayToString(mxGetCell(list, i));
+    if (name) names.push_back(name);
+    mxFree(name);
+  }
+  mxDestroyArray(list);
+  return names;
+}
+
+// Octave's save reports no write errors: the file it wrote must hold every
+// variable, each whole, or the save failed.
+void checkSaved(const std::string& path, const std::string& partial) {
+  std::string problem;
+  try {
+    if (mat::checkFile(partial).size() != baseVariables().size()) {
+      problem = "the file written holds fewer variables than the workspace";
+    }
+  } catch (const mat::MatError&) {
+    problem = "the file written is cut short";
+  }
+  if (problem.empty()) return;
+  const std::string why = writeFailure(partial);
+  throw std::runtime_error(path + ": cannot write the MAT file: " + (why.empty() ? problem : why));
+}
+
 }  // namespace
 
 namespace host {
@@ -125,19 +203,27 @@ std::string matlabErrorText(const std::exception_ptr& error) {
 
 mxArray* literal(const std::string& text) {
   mxArray* value = nullptr;
+  KeepAns keep("caller");
   call<std::invalid_argument>(1, &value, {text.c_str()}, "eval", "\"" + text + "\"");
   if (!value) throw std::invalid_argument("\"" + text + "\" gives no value");
   return value;
 }
 
 std::vector<std::string> loadWorkspace(const std::string& path) {
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
-    throw std::runtime_error(path + ": cannot open as a MAT file: " + std::strerror(errno));
-  }
+  // The kit's own checks first, so that a broken file is refused with the
+  // same message as in the command-line simrun.
+  std::FILE* file = nullptr;
+  std::uint64_t bytes = 0;
+  const mat::Format format = mat::openMatFile(path, file, bytes);
+  std::fclose(file);
+  if (format == mat::Format::Level5) mat::checkFile(path);
   mxArray* contents = nullptr;
-  call<std::runtime_error>(1, &contents, {"-mat", path.c_str()}, "load", path);
+  // Octave reads -v7.3 (HDF5) files only when it recognises them itself.
+  if (format == mat::Format::V73) {
+    call<std::runtime_error>(1, &contents, {path.c_str()}, "load", path);
+  } else {
+    call<std::runtime_error>(1, &contents, {"-mat", path.c_str()}, "load", path);
+  }
   std::vector<std::string> notices;
   if (!contents || !mxIsStruct(contents)) {
     if (contents) mxDestroyArray(contents);
@@ -162,6 +248,7 @@ void saveWorkspace(const std::string& path) {
   const std::string command = "save('-v7', " + quoted(partial) + ")";
   try {
     call<std::runtime_error>(0, nullptr, {"base", command.c_str()}, "evalin", path);
+    checkSaved(path, partial);
   } catch (...) {
     std::remove(partial.c_str());
     throw;

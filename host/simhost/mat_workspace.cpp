@@ -1,7 +1,12 @@
-// MAT file load and save with libmatio.
+// MAT file load and save: level-5 files with the kit's own reader and
+// writer (mat_level5.h), MATLAB -v7.3 (HDF5) files through libmatio. A build
+// without libmatio (SIMHOST_MAT_V73 undefined: Windows) refuses -v7.3 files.
 #include "mat_workspace.h"
 
+#ifdef SIMHOST_MAT_V73
+#include <hdf5.h>
 #include <matio.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,38 +17,28 @@
 #include <stdexcept>
 
 #include "../platform/replace_file.h"
+#include "mat_level5.h"
 #include "mex.h"
 #include "mexhost.h"
 
 namespace simhost {
 namespace {
 
-struct MatClose {
-  void operator()(mat_t* mat) const { Mat_Close(mat); }
-};
-struct VarFree {
-  void operator()(matvar_t* var) const { Mat_VarFree(var); }
-};
-using MatFile = std::unique_ptr<mat_t, MatClose>;
-using MatVar = std::unique_ptr<matvar_t, VarFree>;
-
 struct ClassPair {
-  matio_classes mat;
-  matio_types type;
+  int level5;
   mxClassID mx;
 };
 
 const ClassPair kClasses[] = {
-    {MAT_C_DOUBLE, MAT_T_DOUBLE, mxDOUBLE_CLASS}, {MAT_C_SINGLE, MAT_T_SINGLE, mxSINGLE_CLASS},
-    {MAT_C_INT8, MAT_T_INT8, mxINT8_CLASS},       {MAT_C_UINT8, MAT_T_UINT8, mxUINT8_CLASS},
-    {MAT_C_INT16, MAT_T_INT16, mxINT16_CLASS},    {MAT_C_UINT16, MAT_T_UINT16, mxUINT16_CLASS},
-    {MAT_C_INT32, MAT_T_INT32, mxINT32_CLASS},    {MAT_C_UINT32, MAT_T_UINT32, mxUINT32_CLASS},
-    {MAT_C_INT64, MAT_T_INT64, mxINT64_CLASS},    {MAT_C_UINT64, MAT_T_UINT64, mxUINT64_CLASS},
+    {mat::kDouble, mxDOUBLE_CLASS}, {mat::kSingle, mxSINGLE_CLASS}, {mat::kInt8, mxINT8_CLASS},
+    {mat::kUInt8, mxUINT8_CLASS},   {mat::kInt16, mxINT16_CLASS},   {mat::kUInt16, mxUINT16_CLASS},
+    {mat::kInt32, mxINT32_CLASS},   {mat::kUInt32, mxUINT32_CLASS}, {mat::kInt64, mxINT64_CLASS},
+    {mat::kUInt64, mxUINT64_CLASS}, {mat::kChar, mxCHAR_CLASS},
 };
 
-const ClassPair* byMat(matio_classes c) {
+const ClassPair* byLevel5(int c) {
   for (const ClassPair& p : kClasses) {
-    if (p.mat == c) return &p;
+    if (p.level5 == c) return &p;
   }
   return nullptr;
 }
@@ -55,191 +50,311 @@ const ClassPair* byMx(mxClassID c) {
   return nullptr;
 }
 
-const char* className(matio_classes c) {
-  switch (c) {
-    case MAT_C_CELL:
+const char* className(int level5) {
+  switch (level5) {
+    case mat::kCell:
       return "a cell array";
-    case MAT_C_STRUCT:
+    case mat::kStruct:
       return "a struct";
-    case MAT_C_OBJECT:
+    case mat::kObject:
+    case mat::kOpaque:
       return "an object";
-    case MAT_C_SPARSE:
+    case mat::kSparse:
       return "a sparse matrix";
-    case MAT_C_FUNCTION:
+    case mat::kFunction:
       return "a function handle";
     default:
       return "of an unsupported class";
   }
 }
 
-// Size in bytes of one element of a MAT data type, 0 when not a plain type.
-std::size_t typeSize(matio_types t) {
-  switch (t) {
-    case MAT_T_INT8:
-    case MAT_T_UINT8:
-    case MAT_T_UTF8:
-      return 1;
-    case MAT_T_INT16:
-    case MAT_T_UINT16:
-    case MAT_T_UTF16:
-      return 2;
-    case MAT_T_INT32:
-    case MAT_T_UINT32:
-    case MAT_T_SINGLE:
-    case MAT_T_UTF32:
-      return 4;
-    case MAT_T_INT64:
-    case MAT_T_UINT64:
-    case MAT_T_DOUBLE:
-      return 8;
+// The notice for a variable that is not loaded; "" when it is loaded.
+std::string skipNotice(const std::string& where, std::size_t rank, int classId) {
+  if (!byLevel5(classId)) {
+    return where + " is " + className(classId) +
+           " and is skipped: only numeric, char and logical matrices are supported";
+  }
+  if (rank != 2) {
+    return where + " has " + std::to_string(rank) +
+           " dimensions and is skipped: only matrices are supported";
+  }
+  return {};
+}
+
+[[noreturn]] void refuse(const std::string& path, const std::string& what) {
+  throw std::runtime_error(path + ": " + what);
+}
+
+struct FileClose {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileClose>;
+
+// Arrays read from one file, moved into the workspace only when the whole
+// file has been read.
+class Loaded {
+ public:
+  ~Loaded() {
+    for (auto& [name, pa] : arrays_) mxDestroyArray(pa);
+  }
+  void add(const std::string& name, mxArray* pa) { arrays_.emplace_back(name, pa); }
+  void moveToWorkspace(const std::string& path, std::vector<std::string>& notices) {
+    for (auto& [name, pa] : arrays_) {
+      if (mexhost::putVariable(name, pa)) {
+        pa = nullptr;
+      } else if (!name.empty()) {  // nameless: MATLAB's subsystem data
+        notices.push_back(path + ": variable '" + name + "' is skipped: not a valid variable name");
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, mxArray*>> arrays_;
+};
+
+mxArray* createFor(const std::string& where, mxClassID id, std::uint64_t m, std::uint64_t n,
+                   bool complex) {
+  mxArray* pa = mexhost::createUnfilled(id, m, n, complex);
+  if (!pa) {
+    refuse(where,
+           "out of memory for its " + std::to_string(m) + "x" + std::to_string(n) + " elements");
+  }
+  return pa;
+}
+
+void loadLevel5(std::FILE* file, const std::string& path, std::vector<std::string>& notices) {
+  Loaded loaded;
+  mat::Reader reader(file, path);
+  mat::Variable var;
+  while (reader.next(var)) {
+    const std::string where = path + ": variable '" + var.name + "'";
+    const std::string notice = skipNotice(where, var.dims.size(), var.classId);
+    if (!notice.empty()) {
+      notices.push_back(notice);
+      continue;
+    }
+    const mxClassID id = var.logical ? mxLOGICAL_CLASS : byLevel5(var.classId)->mx;
+    mxArray* pa = createFor(where, id, var.dims[0], var.dims[1], var.complex);
+    loaded.add(var.name, pa);
+    reader.read(mxGetData(pa), mxGetImagData(pa));
+  }
+  loaded.moveToWorkspace(path, notices);
+}
+
+#ifdef SIMHOST_MAT_V73
+// libmatio's class of a -v7.3 variable, as a level-5 class (0 for none).
+int level5Class(matio_classes c) {
+  switch (c) {
+    case MAT_C_CELL:
+      return mat::kCell;
+    case MAT_C_STRUCT:
+      return mat::kStruct;
+    case MAT_C_OBJECT:
+      return mat::kObject;
+    case MAT_C_SPARSE:
+      return mat::kSparse;
+    case MAT_C_FUNCTION:
+      return mat::kFunction;
+    case MAT_C_DOUBLE:
+      return mat::kDouble;
+    case MAT_C_SINGLE:
+      return mat::kSingle;
+    case MAT_C_INT8:
+      return mat::kInt8;
+    case MAT_C_UINT8:
+      return mat::kUInt8;
+    case MAT_C_INT16:
+      return mat::kInt16;
+    case MAT_C_UINT16:
+      return mat::kUInt16;
+    case MAT_C_INT32:
+      return mat::kInt32;
+    case MAT_C_UINT32:
+      return mat::kUInt32;
+    case MAT_C_INT64:
+      return mat::kInt64;
+    case MAT_C_UINT64:
+      return mat::kUInt64;
+    case MAT_C_CHAR:
+      return mat::kChar;
     default:
       return 0;
   }
 }
 
-// Reads a variable whose data matio has to convert (char, logical, complex).
-mxArray* readWhole(mat_t* mat, const matvar_t* info, const std::string& where) {
-  MatVar var(Mat_VarRead(mat, info->name));
-  if (!var) throw std::runtime_error(where + ": cannot read the data");
-  const std::size_t m = var->dims[0], n = var->dims[1], count = m * n;
-  if (var->class_type == MAT_C_CHAR) {
-    const std::size_t size = typeSize(var->data_type);
-    if (var->data_type == MAT_T_UTF8 && count) {
-      throw std::runtime_error(where + ": UTF-8 text is not supported");
+struct MatClose {
+  void operator()(mat_t* mat) const { Mat_Close(mat); }
+};
+struct VarFree {
+  void operator()(matvar_t* var) const { Mat_VarFree(var); }
+};
+using MatFile = std::unique_ptr<mat_t, MatClose>;
+using MatVar = std::unique_ptr<matvar_t, VarFree>;
+
+// Copies one -v7.3 variable that libmatio has read whole.
+void copyV73(const std::string& where, const matvar_t* var, mxArray* pa) {
+  const std::size_t bytes = mxGetNumberOfElements(pa) * mxGetElementSize(pa);
+  if (bytes == 0) return;
+  if (!var->data) refuse(where, "cannot read the data");
+  if (mxIsChar(pa)) {
+    auto* out = static_cast<std::uint16_t*>(mxGetData(pa));
+    const std::size_t count = mxGetNumberOfElements(pa);
+    if (var->data_size == 1) {
+      const auto* in = static_cast<const std::uint8_t*>(var->data);
+      for (std::size_t i = 0; i < count; ++i) out[i] = in[i];
+      return;
     }
-    if (count && (size == 0 || size > 2 || !var->data)) {
-      throw std::runtime_error(where + ": unsupported character data");
-    }
-    const mwSize shape[2] = {m, n};
-    mxArray* text = mxCreateCharArray(2, shape);
-    if (!text) throw std::bad_alloc();
-    auto* out = static_cast<uint16_t*>(mxGetData(text));
-    for (std::size_t i = 0; i < count; ++i) {
-      out[i] = size == 1 ? static_cast<const uint8_t*>(var->data)[i]
-                         : static_cast<const uint16_t*>(var->data)[i];
-    }
-    return text;
+    if (var->data_size != 2) refuse(where, "unsupported character data");
+    std::memcpy(out, var->data, bytes);
+    return;
   }
-  const ClassPair* cls = byMat(var->class_type);
-  if (!cls) throw std::runtime_error(where + ": unsupported class");
-  if (var->isLogical) {
-    mxArray* pa = mxCreateLogicalMatrix(m, n);
-    if (!pa) throw std::bad_alloc();
-    if (count && (!var->data || typeSize(var->data_type) != 1)) {
-      throw std::runtime_error(where + ": unsupported logical data");
-    }
-    if (count) std::memcpy(mxGetData(pa), var->data, count);
-    return pa;
+  if (static_cast<std::size_t>(var->data_size) != mxGetElementSize(pa)) {
+    refuse(where, "unsupported data");
   }
-  mxArray* pa = mxCreateNumericMatrix(m, n, cls->mx, mxCOMPLEX);
-  if (!pa) throw std::bad_alloc();
-  const std::size_t bytes = count * mxGetElementSize(pa);
-  if (count) {
+  if (var->isComplex) {
     const auto* split = static_cast<const mat_complex_split_t*>(var->data);
-    if (!split || !split->Re || !split->Im) throw std::runtime_error(where + ": no complex data");
+    if (!split->Re || !split->Im) refuse(where, "no complex data");
     std::memcpy(mxGetData(pa), split->Re, bytes);
     std::memcpy(mxGetImagData(pa), split->Im, bytes);
+    return;
   }
-  return pa;
+  std::memcpy(mxGetData(pa), var->data, bytes);
 }
 
-}  // namespace
+herr_t countVariable(hid_t, const char* name, const H5L_info_t*, void* count) {
+  if (name[0] != '#') ++*static_cast<std::size_t*>(count);
+  return 0;
+}
 
-std::vector<std::string> loadMatFile(const std::string& path) {
+// The variables of a -v7.3 file: the links of its HDF5 root group but
+// MATLAB's own ("#refs#", "#subsystem#"). libmatio opens a file that HDF5
+// cannot read and then finds no variables in it, so HDF5 is asked first.
+std::size_t v73Variables(const std::string& path) {
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);  // failures come back as values, unprinted
+  const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  if (file < 0) {
+    refuse(path,
+           "cannot read the MATLAB -v7.3 (HDF5) file: HDF5 cannot open it (cut short or "
+           "damaged)");
+  }
+  std::size_t count = 0;
+  hsize_t index = 0;
+  const herr_t listed =
+      H5Literate(file, H5_INDEX_NAME, H5_ITER_NATIVE, &index, countVariable, &count);
+  H5Fclose(file);
+  if (listed < 0) {
+    refuse(path, "cannot read the MATLAB -v7.3 (HDF5) file: HDF5 cannot list its variables");
+  }
+  return count;
+}
+
+void loadV73(const std::string& path, std::uint64_t fileBytes, std::vector<std::string>& notices) {
+  const std::size_t expected = v73Variables(path);
   MatFile mat(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
-  if (!mat) throw std::runtime_error(path + ": cannot open as a MAT file");
-  std::vector<std::string> notices;
-  for (;;) {
+  if (!mat || Mat_GetVersion(mat.get()) != MAT_FT_MAT73) {
+    refuse(path, "cannot open as a MATLAB -v7.3 MAT file");
+  }
+  Loaded loaded;
+  std::size_t seen = 0;
+  for (;; ++seen) {
     MatVar info(Mat_VarReadNextInfo(mat.get()));
     if (!info) break;
     const std::string name = info->name ? info->name : "";
     const std::string where = path + ": variable '" + name + "'";
-    if (info->rank != 2) {
-      notices.push_back(where + " has " + std::to_string(info->rank) +
-                        " dimensions and is skipped: only matrices are supported");
+    const std::string notice =
+        skipNotice(where, static_cast<std::size_t>(info->rank), level5Class(info->class_type));
+    if (!notice.empty()) {
+      notices.push_back(notice);
       continue;
     }
-    const ClassPair* cls = byMat(info->class_type);
-    if (!cls && info->class_type != MAT_C_CHAR) {
-      notices.push_back(where + " is " + className(info->class_type) +
-                        " and is skipped: only numeric, char and logical matrices are supported");
-      continue;
+    const std::uint64_t m = info->dims[0], n = info->dims[1];
+    const ClassPair* cls = byLevel5(level5Class(info->class_type));
+    const mxClassID id = info->isLogical ? mxLOGICAL_CLASS : cls->mx;
+    const std::uint64_t elementBytes = mat::elementBytes(cls->level5);
+    // HDF5 data, compressed or not, cannot hold more than deflate can give.
+    if ((m != 0 && n > mat::kMaxInflateRatio * fileBytes / m / elementBytes) ||
+        (m * n * elementBytes > mat::kMaxInflateRatio * fileBytes)) {
+      refuse(where, "its " + std::to_string(m) + "x" + std::to_string(n) +
+                        " elements are more than the file can hold");
     }
-    const std::size_t m = info->dims[0], n = info->dims[1];
-    mxArray* pa = nullptr;
-    if (cls && !info->isComplex && !info->isLogical) {
-      pa = mexhost::createUnfilled(cls->mx, m, n, false);
-      if (!pa) throw std::runtime_error(where + ": out of memory");
-      if (m * n != 0) {
-        int start[2] = {0, 0}, stride[2] = {1, 1};
-        int edge[2] = {static_cast<int>(m), static_cast<int>(n)};
-        if (Mat_VarReadData(mat.get(), info.get(), mxGetData(pa), start, stride, edge) != 0) {
-          mxDestroyArray(pa);
-          throw std::runtime_error(where + ": cannot read the data");
-        }
-      }
-    } else {
-      pa = readWhole(mat.get(), info.get(), where);
-    }
-    if (!mexhost::putVariable(name, pa)) {
-      mxDestroyArray(pa);
-      notices.push_back(where + " is skipped: not a valid variable name");
-    }
+    MatVar var(Mat_VarRead(mat.get(), name.c_str()));
+    if (!var) refuse(where, "cannot read the data");
+    mxArray* pa = createFor(where, id, m, n, info->isComplex != 0);
+    loaded.add(name, pa);
+    copyV73(where, var.get(), pa);
+  }
+  if (seen < expected) {
+    refuse(path, "cannot read the MATLAB -v7.3 (HDF5) file: libmatio read " + std::to_string(seen) +
+                     " of its " + std::to_string(expected) + " variables");
+  }
+  loaded.moveToWorkspace(path, notices);
+}
+#else
+void loadV73(const std::string& path, std::uint64_t, std::vector<std::string>&) {
+  refuse(path, "cannot read the MATLAB -v7.3 (HDF5) file: this build has no libmatio");
+}
+#endif
+
+}  // namespace
+
+std::vector<std::string> loadMatFile(const std::string& path) {
+  std::FILE* opened = nullptr;
+  std::uint64_t bytes = 0;
+  const mat::Format format = mat::openMatFile(path, opened, bytes);
+  File file(opened);
+  std::vector<std::string> notices;
+  if (format == mat::Format::V73) {
+    file.reset();
+    loadV73(path, bytes, notices);
+  } else {
+    loadLevel5(file.get(), path, notices);
   }
   return notices;
 }
 
+namespace {
+
+// The workspace's variables as level-5 matrices (pointing into the arrays).
+std::vector<mat::Matrix> workspaceMatrices(const std::string& path) {
+  constexpr std::uint64_t kMaxLevel5Bytes = 0xffffff00;  // an element's size is 32 bits
+  std::vector<mat::Matrix> matrices;
+  for (const std::string& name : mexhost::variableNames()) {
+    const mxArray* pa = mexhost::getVariable(name);
+    const mxClassID id = mxGetClassID(pa);
+    const ClassPair* cls = id == mxLOGICAL_CLASS ? byMx(mxUINT8_CLASS) : byMx(id);
+    if (!cls) refuse(path, "variable '" + name + "' has a class that cannot be saved");
+    const std::uint64_t bytes =
+        std::uint64_t{mxGetNumberOfElements(pa)} * mxGetElementSize(pa) * (mxIsComplex(pa) ? 2 : 1);
+    if (bytes > kMaxLevel5Bytes) {
+      refuse(path, "variable '" + name + "' is too large for a level-5 MAT file (4 GB or more)");
+    }
+    matrices.push_back({name, cls->level5, id == mxLOGICAL_CLASS, mxIsComplex(pa), mxGetM(pa),
+                        mxGetN(pa), mxGetData(pa), mxGetImagData(pa)});
+  }
+  return matrices;
+}
+
+}  // namespace
+
 void saveMatFile(const std::string& path) {
+  const std::vector<mat::Matrix> matrices = workspaceMatrices(path);
   const std::string temp = path + ".part" + std::to_string(getpid());
-  {
-    MatFile mat(Mat_CreateVer(temp.c_str(), nullptr, MAT_FT_MAT5));
-    if (!mat) throw std::runtime_error(path + ": cannot create the MAT file");
-    auto fail = [&](const std::string& what) {
-      mat.reset();
-      std::remove(temp.c_str());
-      throw std::runtime_error(path + ": " + what);
-    };
-    for (const std::string& name : mexhost::variableNames()) {
-      const mxArray* pa = mexhost::getVariable(name);
-      size_t dims[2] = {mxGetM(pa), mxGetN(pa)};
-      void* data = mxGetData(pa);
-      mat_complex_split_t split{mxGetData(pa), mxGetImagData(pa)};
-      matio_classes cls;
-      matio_types type;
-      int flags = MAT_F_DONT_COPY_DATA;
-      const mxClassID id = mxGetClassID(pa);
-      if (id == mxCHAR_CLASS) {
-        cls = MAT_C_CHAR;
-        type = MAT_T_UINT16;
-      } else if (id == mxLOGICAL_CLASS) {
-        cls = MAT_C_UINT8;
-        type = MAT_T_UINT8;
-        flags |= MAT_F_LOGICAL;
-      } else if (const ClassPair* p = byMx(id)) {
-        cls = p->mat;
-        type = p->type;
-        if (mxIsComplex(pa)) {
-          flags |= MAT_F_COMPLEX;
-          data = &split;
-        }
-      } else {
-        fail("variable '" + name + "' has a class that cannot be saved");
-      }
-      MatVar var(Mat_VarCreate(name.c_str(), cls, type, 2, dims, data, flags));
-      if (!var) fail("cannot store variable '" + name + "'");
-      if (Mat_VarWrite(mat.get(), var.get(), MAT_COMPRESSION_NONE) != 0) {
-        fail("error writing variable '" + name + "'");
-      }
-    }
-    if (Mat_Close(mat.release()) != 0) {
-      std::remove(temp.c_str());
-      throw std::runtime_error(path + ": error writing the MAT file");
-    }
+  std::FILE* file = std::fopen(temp.c_str(), "wb");
+  if (!file) refuse(path, std::string("cannot create the MAT file: ") + std::strerror(errno));
+  bool ok = mat::write(file, matrices) && std::fflush(file) == 0;
+  int why = errno;
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    why = errno;
+  }
+  if (!ok) {
+    std::remove(temp.c_str());
+    refuse(path, std::string("cannot write the MAT file: ") + std::strerror(why));
   }
   if (const int error = platform::replaceFile(temp.c_str(), path.c_str())) {
-    const std::string why = std::strerror(error);
+    why = error;
     std::remove(temp.c_str());
-    throw std::runtime_error(path + ": cannot replace the file: " + why);
+    refuse(path, std::string("cannot replace the file: ") + std::strerror(why));
   }
 }
 

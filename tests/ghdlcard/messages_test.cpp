@@ -123,9 +123,9 @@ struct InterruptCase {
 class CtrlC : public GhdlCard, public ::testing::WithParamInterface<InterruptCase> {};
 
 // Ctrl-C at the terminal signals the whole foreground process group; GHDL
-// runs in a group of its own and is ended by the card (or, when simrun dies
-// at once, by its own watchdog, even while the design loops without end),
-// leaving no folder and no process.
+// runs in a group of its own and is ended by the card (or, when a second
+// Ctrl-C ends simrun at once, by its own watchdog, even while the design loops
+// without end), leaving no folder and no process.
 TEST_P(CtrlC, DuringARunLeavesNoFolderAndNoProcess) {
   bitstream("accum.bit", GetParam().extraSource, "timeout = 600\n");
   cards("[[card]]\nmodel = 11\nclocks_per_call = 20000\n");
@@ -144,8 +144,19 @@ TEST_P(CtrlC, DuringARunLeavesNoFolderAndNoProcess) {
   ASSERT_GE(log().size(), GetParam().logLines) << "the run did not start";
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   kill(-shell, SIGINT);
+  // The first Ctrl-C ends the run after the current step; a stuck design
+  // never ends it, so the user presses Ctrl-C again, which ends simrun at once.
   int status = 0;
-  ASSERT_EQ(waitpid(shell, &status, 0), shell);
+  pid_t done = 0;
+  for (int i = 0; i < 150 && done == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    done = waitpid(shell, &status, WNOHANG);
+  }
+  if (done == 0) {
+    kill(-shell, SIGINT);
+    done = waitpid(shell, &status, 0);
+  }
+  ASSERT_EQ(done, shell);
   EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 130)) << status;
   std::vector<std::string> left = leftovers();
   for (int i = 0; i < 250 && !left.empty(); ++i) {

@@ -1,6 +1,7 @@
 // MEX calls: automatic release, persistence, errors, and a loaded MEX file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -149,6 +150,7 @@ TEST(MexFile, LoadFailuresNameTheFile) {
       EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
     }
   }
+  std::remove(text.c_str());
 }
 
 }  // namespace

@@ -82,18 +82,20 @@ void writeMat(const fs::path& path, const std::vector<std::pair<std::string, Mat
     std::vector<double> im = v.imag;
     std::vector<float> f;
     std::vector<int8_t> i8;
+    std::vector<int16_t> i16;
     std::vector<uint8_t> u8;
     std::vector<uint16_t> u16;
     std::vector<int32_t> i32;
     std::vector<uint32_t> u32;
     std::vector<int64_t> i64;
+    std::vector<uint64_t> u64;
     mat_complex_split_t split{d.data(), im.data()};
     switch (v.cls) {
       case MAT_C_DOUBLE:
-        mv = v.imag.empty()
-                 ? Mat_VarCreate(name.c_str(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims.data(), d.data(), 0)
-                 : Mat_VarCreate(name.c_str(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims.data(), &split,
-                                 MAT_F_COMPLEX);
+        mv = v.imag.empty() ? Mat_VarCreate(name.c_str(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2,
+                                            dims.data(), d.data(), 0)
+                            : Mat_VarCreate(name.c_str(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2,
+                                            dims.data(), &split, MAT_F_COMPLEX);
         break;
       case MAT_C_SINGLE:
         f = convertTo<float>(v.values);
@@ -107,6 +109,10 @@ void writeMat(const fs::path& path, const std::vector<std::pair<std::string, Mat
         u8 = convertTo<uint8_t>(v.values);
         mv = Mat_VarCreate(name.c_str(), MAT_C_UINT8, MAT_T_UINT8, 2, dims.data(), u8.data(),
                            v.logical ? MAT_F_LOGICAL : 0);
+        break;
+      case MAT_C_INT16:
+        i16 = convertTo<int16_t>(v.values);
+        mv = Mat_VarCreate(name.c_str(), MAT_C_INT16, MAT_T_INT16, 2, dims.data(), i16.data(), 0);
         break;
       case MAT_C_UINT16:
         u16 = convertTo<uint16_t>(v.values);
@@ -123,6 +129,10 @@ void writeMat(const fs::path& path, const std::vector<std::pair<std::string, Mat
       case MAT_C_INT64:
         i64 = convertTo<int64_t>(v.values);
         mv = Mat_VarCreate(name.c_str(), MAT_C_INT64, MAT_T_INT64, 2, dims.data(), i64.data(), 0);
+        break;
+      case MAT_C_UINT64:
+        u64 = convertTo<uint64_t>(v.values);
+        mv = Mat_VarCreate(name.c_str(), MAT_C_UINT64, MAT_T_UINT64, 2, dims.data(), u64.data(), 0);
         break;
       case MAT_C_CHAR:
         u16 = convertTo<uint16_t>(v.values);  // UTF-16 code units, as MATLAB writes text
@@ -146,17 +156,38 @@ void appendValues(const void* data, size_t n, std::vector<double>& out) {
 
 void appendData(matio_types type, const void* data, size_t n, std::vector<double>& out) {
   switch (type) {
-    case MAT_T_DOUBLE: appendValues<double>(data, n, out); break;
-    case MAT_T_SINGLE: appendValues<float>(data, n, out); break;
-    case MAT_T_INT8: appendValues<int8_t>(data, n, out); break;
-    case MAT_T_UINT8: appendValues<uint8_t>(data, n, out); break;
-    case MAT_T_INT16: appendValues<int16_t>(data, n, out); break;
-    case MAT_T_UINT16: appendValues<uint16_t>(data, n, out); break;
-    case MAT_T_INT32: appendValues<int32_t>(data, n, out); break;
-    case MAT_T_UINT32: appendValues<uint32_t>(data, n, out); break;
-    case MAT_T_INT64: appendValues<int64_t>(data, n, out); break;
-    case MAT_T_UINT64: appendValues<uint64_t>(data, n, out); break;
-    default: ADD_FAILURE() << "data type " << type << " not handled by the test";
+    case MAT_T_DOUBLE:
+      appendValues<double>(data, n, out);
+      break;
+    case MAT_T_SINGLE:
+      appendValues<float>(data, n, out);
+      break;
+    case MAT_T_INT8:
+      appendValues<int8_t>(data, n, out);
+      break;
+    case MAT_T_UINT8:
+      appendValues<uint8_t>(data, n, out);
+      break;
+    case MAT_T_INT16:
+      appendValues<int16_t>(data, n, out);
+      break;
+    case MAT_T_UINT16:
+      appendValues<uint16_t>(data, n, out);
+      break;
+    case MAT_T_INT32:
+      appendValues<int32_t>(data, n, out);
+      break;
+    case MAT_T_UINT32:
+      appendValues<uint32_t>(data, n, out);
+      break;
+    case MAT_T_INT64:
+      appendValues<int64_t>(data, n, out);
+      break;
+    case MAT_T_UINT64:
+      appendValues<uint64_t>(data, n, out);
+      break;
+    default:
+      ADD_FAILURE() << "data type " << type << " not handled by the test";
   }
 }
 
@@ -203,9 +234,7 @@ MatVariable doubles(std::vector<double> values) {
 
 class SramsimRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = testsupport::scratchFolder("sramsim");
-  }
+  void SetUp() override { dir_ = testsupport::scratchFolder("sramsim"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   void writeText(const std::string& name, const std::string& text) {
@@ -220,16 +249,16 @@ class SramsimRun : public ::testing::Test {
              number(d.tag) + "," + number(d.byteEnables) + "\n";
     }
     writeText(block + "_stim.csv", csv);
-    std::string toml = "[[source]]\nname = \"" + block + "_stim\"\ntable = \"" + block +
-                       "_stim.csv\"\n";
+    std::string toml =
+        "[[source]]\nname = \"" + block + "_stim\"\ntable = \"" + block + "_stim.csv\"\n";
     return toml;
   }
 
   static std::string wires(const std::string& block) {
     std::string w;
     for (int i = 0; i < 5; ++i) {
-      w += "\"" + block + "_stim." + std::to_string(i) + " -> " + block + "." +
-           std::to_string(i) + "\", ";
+      w += "\"" + block + "_stim." + std::to_string(i) + " -> " + block + "." + std::to_string(i) +
+           "\", ";
     }
     return w;
   }
@@ -249,7 +278,8 @@ class SramsimRun : public ::testing::Test {
   }
 
   RunOutput simrun(const std::string& args) {
-    return testsupport::runIn(dir_, "'" SIMRUN "' -p '" SRAMSIM_DIR "' -p '" CLIENT_DIR "' " + args);
+    return testsupport::runIn(dir_,
+                              "'" SIMRUN "' -p '" SRAMSIM_DIR "' -p '" CLIENT_DIR "' " + args);
   }
 
   // The recorded rows without the step column.
@@ -293,25 +323,25 @@ TEST_F(SramsimRun, PipelineByteEnablesAndWriteBack) {
   image[0] = 7;
   writeMat(dir_ / "in.mat", {{"sram0", doubles(image)}});
   const std::vector<Drive> steps = {
-      write(1, kNew, 8, 10),             // 0: reads the old word, then writes lane 3
-      read(1, 11),                       // 1: 0xAA223344
-      write(2, kNew, 0, 12),             // 2: byte enables 0: unchanged
-      read(2, 13),                       // 3
-      write(3, kNew, 15, 14),            // 4: whole word
-      read(3, 15),                       // 5
-      write(4, kNew, 5, 16),             // 6: lanes 0 and 2
-      read(4, 17),                       // 7
-      write(5, 4294967295.0, 15, 18),    // 8: 0xFFFFFFFF
-      read(5, 19),                       // 9
-      write(6, kNew, 0xF5, 20),          // 10: bits above bit 3 ignored: lanes 0 and 2
-      read(6, 21),                       // 11
-      {kNew, 7, 0.5, 22, 15},            // 12: write enable 0.5 truncates to 0
-      read(7, 23),                       // 13
-      write(8, -1, 3, -2.5),             // 14: -1 is 0xFFFFFFFF; lanes 0 and 1
-      read(8, 0.25),                     // 15
+      write(1, kNew, 8, 10),                     // 0: reads the old word, then writes lane 3
+      read(1, 11),                               // 1: 0xAA223344
+      write(2, kNew, 0, 12),                     // 2: byte enables 0: unchanged
+      read(2, 13),                               // 3
+      write(3, kNew, 15, 14),                    // 4: whole word
+      read(3, 15),                               // 5
+      write(4, kNew, 5, 16),                     // 6: lanes 0 and 2
+      read(4, 17),                               // 7
+      write(5, 4294967295.0, 15, 18),            // 8: 0xFFFFFFFF
+      read(5, 19),                               // 9
+      write(6, kNew, 0xF5, 20),                  // 10: bits above bit 3 ignored: lanes 0 and 2
+      read(6, 21),                               // 11
+      {kNew, 7, 0.5, 22, 15},                    // 12: write enable 0.5 truncates to 0
+      read(7, 23),                               // 13
+      write(8, -1, 3, -2.5),                     // 14: -1 is 0xFFFFFFFF; lanes 0 and 1
+      read(8, 0.25),                             // 15
       write(9.99, 4294967296.0 + 7, 15, 1e300),  // 16: address 9; the low 32 bits: 7
-      read(9, kNaN),                     // 17: a tag comes out unchanged
-      read(0.75, -0.0),                  // 18: address 0
+      read(9, kNaN),                             // 17: a tag comes out unchanged
+      read(0.75, -0.0),                          // 18: address 0
   };
   oneBank(steps, "0", 5);
   const RunOutput r = simrun("--load in.mat --save out.mat m.toml");
@@ -319,10 +349,9 @@ TEST_F(SramsimRun, PipelineByteEnablesAndWriteBack) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, readInfo(0, 16, "sram0") + wroteInfo(0, 16, "sram0"));
 
-  const std::vector<double> reads = {kOld,       0xAA223344, kOld, kOld,       kOld,
-                                     kNew,       kOld,       0x11BB33DD, kOld, 4294967295.0,
-                                     kOld,       0x11BB33DD, kOld, kOld,       kOld,
-                                     0x1122FFFF, kOld,       7,    7};
+  const std::vector<double> reads = {
+      kOld, 0xAA223344, kOld, kOld, kOld, kNew,       kOld, 0x11BB33DD, kOld, 4294967295.0,
+      kOld, 0x11BB33DD, kOld, kOld, kOld, 0x1122FFFF, kOld, 7,          7};
   const auto rows = recorded();
   ASSERT_EQ(rows.size(), steps.size() + 5);
   for (size_t k = 0; k < rows.size(); ++k) {
@@ -368,7 +397,8 @@ TEST_F(SramsimRun, ReadsComeBeforeTheWriteOfTheSameStep) {
 }
 
 TEST_F(SramsimRun, BankNumberIsTruncatedToNameTheVariable) {
-  writeMat(dir_ / "in.mat", {{"sram0", doubles({1, 1, 1})}, {"sram2", doubles({4, 5, 6})},
+  writeMat(dir_ / "in.mat", {{"sram0", doubles({1, 1, 1})},
+                             {"sram2", doubles({4, 5, 6})},
                              {"sram3", doubles({9, 9, 9})}});
   oneBank({read(2, 1), write(0, 77, 15)}, "2.7", 4);
   const RunOutput r = simrun("--load in.mat --save out.mat m.toml");
@@ -387,9 +417,9 @@ TEST_F(SramsimRun, ShortVariableCoversTheFirstWordsAndTheRestStartsAtZero) {
   v.dims = {2, 5};
   for (int i = 0; i < 10; ++i) v.values.push_back(100 + i);
   writeMat(dir_ / "in.mat", {{"sram0", v}});
-  oneBank({read(9, 1), read(10, 2), read(1048575, 3), write(3, 33, 15), write(10, 44, 15),
-           read(10, 4)},
-          "0", 4);
+  oneBank(
+      {read(9, 1), read(10, 2), read(1048575, 3), write(3, 33, 15), write(10, 44, 15), read(10, 4)},
+      "0", 4);
   const RunOutput r = simrun("--load in.mat --save out.mat m.toml");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, readInfo(0, 10, "sram0") + wroteInfo(0, 10, "sram0"));
@@ -469,7 +499,9 @@ struct OutOfRange {
   double wrapped;
   const char* shown;
 };
-void PrintTo(const OutOfRange& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OutOfRange& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OutOfRangeAddresses : public SramsimRun, public ::testing::WithParamInterface<OutOfRange> {};
 
@@ -483,8 +515,7 @@ TEST_P(OutOfRangeAddresses, UseTheLowTwentyBitsAndAreReportedOnce) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, readInfo(0, 1048576, "sram0") + "Warning: SRAMSIM(0) address " + c.shown +
                        " is outside 0 to 1048575: the low 20 bits are used (address " +
-                       number(c.wrapped) +
-                       "); further addresses out of range are not reported\n" +
+                       number(c.wrapped) + "); further addresses out of range are not reported\n" +
                        wroteInfo(0, 1048576, "sram0"));
   const auto rows = recorded();
   EXPECT_EQ(rows[4], (std::vector<double>{55, 1}));
@@ -517,13 +548,15 @@ INSTANTIATE_TEST_SUITE_P(
 struct ClassCase {
   const char* name;
   matio_classes cls;
-  std::vector<double> initial;   // 4 elements, 2x2
-  std::vector<double> loaded;    // the words read from them
-  std::vector<double> words;     // written to elements 0..3
-  std::vector<double> final;     // what the variable holds afterwards
-  const char* warning;           // extra message after the wrote line
+  std::vector<double> initial;  // 4 elements, 2x2
+  std::vector<double> loaded;   // the words read from them
+  std::vector<double> words;    // written to elements 0..3
+  std::vector<double> final;    // what the variable holds afterwards
+  const char* warning;          // extra message after the wrote line
 };
-void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClassCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OtherClasses : public SramsimRun, public ::testing::WithParamInterface<ClassCase> {};
 
@@ -552,30 +585,232 @@ TEST_P(OtherClasses, AreConvertedAndKeepClassAndShape) {
 INSTANTIATE_TEST_SUITE_P(
     Sramsim, OtherClasses,
     ::testing::Values(
-        ClassCase{"Uint32", MAT_C_UINT32, {0, 1, 4294967295.0, 0x80000000},
-                  {0, 1, 4294967295.0, 0x80000000}, {4294967295.0, 2, 3, 0xDEADBEEF},
-                  {4294967295.0, 2, 3, 0xDEADBEEF}, ""},
-        ClassCase{"Int64", MAT_C_INT64, {-1, 5, 4294967296.0 + 9, -4294967296.0},
-                  {4294967295.0, 5, 9, 0}, {4294967295.0, 0, 1, 2}, {4294967295.0, 0, 1, 2}, ""},
-        ClassCase{"Int8", MAT_C_INT8, {-1, 127, -128, 3}, {4294967295.0, 127, 4294967168.0, 3},
-                  {200, 5, 127, 128}, {127, 5, 127, 127},
+        ClassCase{"Uint32",
+                  MAT_C_UINT32,
+                  {0, 1, 4294967295.0, 0x80000000},
+                  {0, 1, 4294967295.0, 0x80000000},
+                  {4294967295.0, 2, 3, 0xDEADBEEF},
+                  {4294967295.0, 2, 3, 0xDEADBEEF},
+                  ""},
+        ClassCase{"Int64",
+                  MAT_C_INT64,
+                  {-1, 5, 4294967296.0 + 9, -4294967296.0},
+                  {4294967295.0, 5, 9, 0},
+                  {4294967295.0, 0, 1, 2},
+                  {4294967295.0, 0, 1, 2},
+                  ""},
+        ClassCase{"Int8",
+                  MAT_C_INT8,
+                  {-1, 127, -128, 3},
+                  {4294967295.0, 127, 4294967168.0, 3},
+                  {200, 5, 127, 128},
+                  {127, 5, 127, 127},
                   "Warning: SRAMSIM(0) 2 words do not fit class int8 of memory variable sram0: "
                   "they were saturated or rounded\n"},
-        ClassCase{"Uint16", MAT_C_UINT16, {1, 2, 3, 65535}, {1, 2, 3, 65535},
-                  {65535, 65536, 4294967295.0, 0}, {65535, 65535, 65535, 0},
+        ClassCase{"Uint16",
+                  MAT_C_UINT16,
+                  {1, 2, 3, 65535},
+                  {1, 2, 3, 65535},
+                  {65535, 65536, 4294967295.0, 0},
+                  {65535, 65535, 65535, 0},
                   "Warning: SRAMSIM(0) 2 words do not fit class uint16 of memory variable sram0: "
                   "they were saturated or rounded\n"},
-        ClassCase{"Int32", MAT_C_INT32, {-2, 2147483647, 0, 1}, {4294967294.0, 2147483647, 0, 1},
+        ClassCase{"Int32",
+                  MAT_C_INT32,
+                  {-2, 2147483647, 0, 1},
+                  {4294967294.0, 2147483647, 0, 1},
                   {2147483647, 2147483648.0, 4294967295.0, 4},
                   {2147483647, 2147483647, 2147483647, 4},
                   "Warning: SRAMSIM(0) 2 words do not fit class int32 of memory variable sram0: "
                   "they were saturated or rounded\n"},
-        ClassCase{"Single", MAT_C_SINGLE, {1.75, 16777216, -1, 3e9}, {1, 16777216, 4294967295.0, 3e9},
+        ClassCase{"Single",
+                  MAT_C_SINGLE,
+                  {1.75, 16777216, -1, 3e9},
+                  {1, 16777216, 4294967295.0, 3e9},
                   {16777217, 16777216, 4294967295.0, 8},
                   {16777216, 16777216, 4294967296.0, 8},
                   "Warning: SRAMSIM(0) 2 words do not fit class single of memory variable sram0: "
                   "they were saturated or rounded\n"}),
     [](const ::testing::TestParamInfo<ClassCase>& info) { return info.param.name; });
+
+// A variable of another class gives back the words the design did not write
+// exactly as they were loaded; only written words are converted. A write
+// whose byte enables are all 0 changes nothing. A double variable takes every
+// word, as its unsigned value.
+struct UnwrittenCase {
+  const char* name;
+  matio_classes cls;
+  std::vector<double> initial;  // 4 elements, 1x4
+  std::vector<double> loaded;   // the words read from them
+  double word1;                 // written into element 1
+  std::vector<double> final;
+  const char* warning;
+};
+void PrintTo(const UnwrittenCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UnwrittenWords : public SramsimRun, public ::testing::WithParamInterface<UnwrittenCase> {};
+
+TEST_P(UnwrittenWords, ComeBackAsLoadedInTheirClass) {
+  const UnwrittenCase& c = GetParam();
+  MatVariable v;
+  v.cls = c.cls;
+  v.dims = {1, 4};
+  v.values = c.initial;
+  writeMat(dir_ / "in.mat", {{"sram0", v}});
+  oneBank({read(0, 1), read(2, 2), read(3, 3), write(0, 0, 0), write(1, c.word1, 15)}, "0", 4);
+  const RunOutput r = simrun("--load in.mat --save out.mat m.toml");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, readInfo(0, 4, "sram0") + wroteInfo(0, 4, "sram0") + c.warning);
+  const auto rows = recorded();
+  EXPECT_EQ(rows[4][0], c.loaded[0]);
+  EXPECT_EQ(rows[5][0], c.loaded[2]);
+  EXPECT_EQ(rows[6][0], c.loaded[3]);
+  const MatVariable out = readMat(dir_ / "out.mat", "sram0");
+  EXPECT_EQ(out.cls, c.cls);
+  EXPECT_EQ(out.dims, (std::vector<size_t>{1, 4}));
+  EXPECT_EQ(out.values, c.final);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sramsim, UnwrittenWords,
+    ::testing::Values(
+        UnwrittenCase{"Int16",
+                      MAT_C_INT16,
+                      {-5, 3, -32768, 7},
+                      {4294967291.0, 3, 4294934528.0, 7},
+                      171,
+                      {-5, 171, -32768, 7},
+                      ""},
+        UnwrittenCase{"Single",
+                      MAT_C_SINGLE,
+                      {-5, 1.75, 3e9, 0.5},
+                      {4294967291.0, 1, 3e9, 0},
+                      16777217,
+                      {-5, 16777216, 3e9, 0.5},
+                      "Warning: SRAMSIM(0) 1 words do not fit class single of memory variable "
+                      "sram0: they were saturated or rounded\n"},
+        UnwrittenCase{"Int64",
+                      MAT_C_INT64,
+                      {4294967296.0 + 9, 1, -1, -4294967296.0},
+                      {9, 1, 4294967295.0, 0},
+                      4294967295.0,
+                      {4294967296.0 + 9, 4294967295.0, -1, -4294967296.0},
+                      ""},
+        UnwrittenCase{"Uint64",
+                      MAT_C_UINT64,
+                      {9223372036854775808.0, 0, 4294967296.0 * 5, 6},
+                      {0, 0, 0, 6},
+                      12,
+                      {9223372036854775808.0, 12, 4294967296.0 * 5, 6},
+                      ""},
+        UnwrittenCase{"Uint8",
+                      MAT_C_UINT8,
+                      {200, 1, 2, 3},
+                      {200, 1, 2, 3},
+                      256,
+                      {200, 255, 2, 3},
+                      "Warning: SRAMSIM(0) 1 words do not fit class uint8 of memory variable "
+                      "sram0: they were saturated or rounded\n"},
+        UnwrittenCase{"Double",
+                      MAT_C_DOUBLE,
+                      {-5, 1.75, 4294967296.0 + 3, -0.5},
+                      {4294967291.0, 1, 3, 0},
+                      9,
+                      {4294967291.0, 9, 3, 0},
+                      ""}),
+    [](const ::testing::TestParamInfo<UnwrittenCase>& info) { return info.param.name; });
+
+// Written words anywhere in a whole bank of another class, its tail beyond
+// the bank untouched.
+TEST_F(SramsimRun, WrittenWordsAcrossAWholeInt32BankAreTheOnlyOnesConverted) {
+  MatVariable v;
+  v.cls = MAT_C_INT32;
+  v.dims = {1, 1048576 + 5};
+  for (size_t i = 0; i < v.dims[1]; ++i) v.values.push_back(-static_cast<double>(i % 1000) - 1);
+  writeMat(dir_ / "in.mat", {{"sram0", v}});
+  oneBank(
+      {write(63, 6300, 15), write(64, 6400, 1), write(1048575, 4294967295.0, 15), write(0, 7, 0)},
+      "0", 4);
+  const RunOutput r = simrun("--load in.mat --save out.mat m.toml");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, readInfo(0, 1048581, "sram0") + wroteInfo(0, 1048581, "sram0") +
+                       "Warning: SRAMSIM(0) 2 words do not fit class int32 of memory variable "
+                       "sram0: they were saturated or rounded\n");
+  std::vector<double> expected = v.values;
+  expected[63] = 6300;
+  expected[64] = 2147483647;  // lane 0 of 6400 (0x1900) into 0xFFFFFFBF: 0xFFFFFF00
+  expected[1048575] = 2147483647;
+  const MatVariable out = readMat(dir_ / "out.mat", "sram0");
+  ASSERT_EQ(out.values.size(), expected.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < expected.size(); ++i) differing += out.values[i] != expected[i];
+  EXPECT_EQ(differing, 0u);
+  EXPECT_EQ(out.values[64], expected[64]);
+}
+
+// A write happens when the write enable truncated towards zero is non-zero,
+// whatever its size: 2^32 and the infinities write; NaN does not.
+TEST_F(SramsimRun, WriteEnableIsSetWhenItsTruncationIsNonZero) {
+  struct Case {
+    double writeEnable;
+    bool writes;
+  };
+  const std::vector<Case> cases = {{1, true},
+                                   {-1, true},
+                                   {0.999, false},
+                                   {-0.999, false},
+                                   {-0.0, false},
+                                   {4294967296.0, true},
+                                   {4294967296.0 * 5, true},
+                                   {1e300, true},
+                                   {kInf, true},
+                                   {-kInf, true},
+                                   {kNaN, false},
+                                   {2.5, true}};
+  std::vector<Drive> steps;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    steps.push_back(
+        {100.0 + static_cast<double>(i), static_cast<double>(i), cases[i].writeEnable, 0, 15});
+  }
+  writeMat(dir_ / "in.mat", {{"sram0", doubles(std::vector<double>(cases.size(), 7))}});
+  oneBank(steps, "0");
+  const RunOutput r = simrun("--load in.mat --save out.mat m.toml");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<double> out = readMat(dir_ / "out.mat", "sram0").values;
+  ASSERT_EQ(out.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(out[i], cases[i].writes ? 100.0 + static_cast<double>(i) : 7.0)
+        << "write enable " << number(cases[i].writeEnable);
+  }
+}
+
+// The same through files that Octave writes and reads: an int16 and a single
+// bank saved by Octave come back with only the written word changed.
+TEST_F(SramsimRun, OctaveImagesOfOtherClassesKeepTheirUnwrittenWords) {
+  if (std::string(OCTAVE_CLI).empty()) GTEST_SKIP() << "octave-cli not installed";
+  const std::string octave = "'" OCTAVE_CLI "' --no-history --norc --quiet --eval ";
+  RunOutput r = testsupport::runIn(
+      dir_, octave +
+                "\"sram0 = int16([-5 3 -32768 7]); sram1 = single([-5 1.75 3e9 0.5]); "
+                "save('-v6', 'in.mat', 'sram0', 'sram1')\"");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string a = stimulus("a", {read(0, 1), write(1, 171, 15)});
+  const std::string b = stimulus("b", {read(0, 1), write(1, 171, 15)});
+  writeText("m.toml", "steps = 6\nwires = [" + wires("a") + wires("b") + "]\n" + bank("a", "0") +
+                          bank("b", "1") + a + b +
+                          "[[record]]\ncsv = \"out.csv\"\nsignals = [\"a.0\", \"b.0\"]\n");
+  r = simrun("--load in.mat --save out.mat m.toml");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(recorded()[4], (std::vector<double>{4294967291.0, 4294967291.0}));
+  r = testsupport::runIn(dir_, octave +
+                                   "\"s = load('out.mat'); "
+                                   "printf('%s %s\\n', class(s.sram0), mat2str(s.sram0)); "
+                                   "printf('%s %s\\n', class(s.sram1), mat2str(s.sram1, 10))\"");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "int16 [-5 171 -32768 7]\nsingle [-5 171 3000000000 0.5]\n");
+}
 
 // Complex, char and logical variables are neither read nor written.
 struct RefusedCase {
@@ -583,7 +818,9 @@ struct RefusedCase {
   MatVariable variable;
   const char* shown;
 };
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RefusedClasses : public SramsimRun, public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -593,8 +830,8 @@ TEST_P(RefusedClasses, AreLeftAloneWithAWarning) {
   oneBank({read(0, 1), write(0, 9, 15), write(1, 9, 15), read(1, 2)}, "0", 4);
   const RunOutput r = simrun("--load in.mat --save out.mat m.toml");
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string prefix = std::string("Warning: SRAMSIM(0) memory variable sram0 is ") + c.shown +
-                             ", not a real numeric array: ";
+  const std::string prefix = std::string("Warning: SRAMSIM(0) memory variable sram0 is ") +
+                             c.shown + ", not a real numeric array: ";
   EXPECT_EQ(r.out, prefix + "nothing is read from it\n" + prefix +
                        "the memory contents are not written to it\n");
   const auto rows = recorded();
@@ -629,20 +866,21 @@ MatVariable logicals() {
   return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sramsim, RefusedClasses,
-                         ::testing::Values(RefusedCase{"Complex", complexDoubles(), "complex double"},
-                                           RefusedCase{"Char", chars(), "char"},
-                                           RefusedCase{"Logical", logicals(), "logical"}),
-                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sramsim, RefusedClasses,
+    ::testing::Values(RefusedCase{"Complex", complexDoubles(), "complex double"},
+                      RefusedCase{"Char", chars(), "char"},
+                      RefusedCase{"Logical", logicals(), "logical"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 // Bank numbers that name no variable stop the run at start.
 struct BadBank {
   const char* name;
   const char* param;
 };
-void PrintTo(const BadBank& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadBank& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BadBankNumbers : public SramsimRun, public ::testing::WithParamInterface<BadBank> {};
 
@@ -658,15 +896,12 @@ TEST_P(BadBankNumbers, StopTheRunAtStart) {
   EXPECT_EQ(readMat(dir_ / "out.mat", "sram0").values, (std::vector<double>{1, 2}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sramsim, BadBankNumbers,
-                         ::testing::Values(BadBank{"NaN", "nan"}, BadBank{"Inf", "inf"},
-                                           BadBank{"MinusOne", "-1"},
-                                           BadBank{"TooLarge", "2147483648"},
-                                           BadBank{"Text", "\"0\""},
-                                           BadBank{"Vector", "{ matlab = \"[0 1]\" }"}),
-                         [](const ::testing::TestParamInfo<BadBank>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sramsim, BadBankNumbers,
+    ::testing::Values(BadBank{"NaN", "nan"}, BadBank{"Inf", "inf"}, BadBank{"MinusOne", "-1"},
+                      BadBank{"TooLarge", "2147483648"}, BadBank{"Text", "\"0\""},
+                      BadBank{"Vector", "{ matlab = \"[0 1]\" }"}),
+    [](const ::testing::TestParamInfo<BadBank>& info) { return info.param.name; });
 
 TEST_F(SramsimRun, WrongParameterCountIsAModelError) {
   oneBank({read(0, 0)}, "0, 1");
