@@ -2,10 +2,12 @@
 # Cross-builds the kit for Windows x64 with MinGW-w64 in ./build-windows and
 # runs it under Wine against the Linux build in ./build (scripts/setup.sh
 # makes it): the exports of every MEX file and of velkor.dll, shellgen on the
-# example design twice, the localbus32, sram and cosim examples, and a block
-# whose DLL sits beside it in its own folder. Every file the runs write must
-# be byte for byte the Linux build's; command-window text may differ only by
-# the CR that the Windows console adds before each LF.
+# example design twice and on a full disk, the localbus32, sram and cosim
+# examples, Ctrl-C during a run, a block whose DLL sits beside it in its own
+# folder, the installed kit, and the platform tests. Every file the runs write
+# must be byte for byte the Linux build's; command-window text may differ only
+# by the CR that the Windows console adds before each LF. About 30 s from a
+# clean build-windows (docs/windows.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -45,7 +47,7 @@ fail() {
 # -- Exports ------------------------------------------------------------------
 exports() {
   x86_64-w64-mingw32-objdump -p "$1" |
-    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/\[/ && $NF != "Table" {print $NF}' | sort
+    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/\[/ && $NF != "Table" {print $NF}' | LC_ALL=C sort
 }
 mapfile -t mex_files < <(find "$windows" -name '*.mexw64' -not -path '*/CMakeFiles/*' | sort)
 ((${#mex_files[@]} >= 8)) || fail "expected the 5 deliverables and 3 example designs, found ${#mex_files[@]} MEX files"
