@@ -12,7 +12,8 @@ octave=${4:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 prefix=$tmp/prefix
-"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+# A relative prefix, as users type it: the installed paths must still be whole.
+(cd "$tmp" && "$cmake" --install "$build" --prefix prefix >/dev/null)
 kit=$prefix/lib/velkor
 failures=0
 fail() {
