@@ -126,6 +126,15 @@ grep -q '^Error writing mydesign_top.vhd: ' <(tr -d '\r' <win/full.txt) ||
 same mydesign_top.vhd mydesign_top.ucf mydesign_top_curly.ucf
 rm win/full.txt
 [[ $(ls win | wc -l) == 6 ]] || fail "shellgen on a full disk left other files: $(ls win | tr '\n' ' ')"
+# Inputs as a Windows editor saves them (CR LF): read as bytes on both
+# systems, so the outputs are still the same.
+prepare shellgen-crlf "$root"/examples/mydesign/mydesign_cw.{vhd,xcf}
+sed -i 's/$/\r/' lin/mydesign_cw.vhd lin/mydesign_cw.xcf win/mydesign_cw.vhd win/mydesign_cw.xcf
+(cd lin && "$linux/host/mexhost/mexrun" -p "$linux/shellgen" "$call" >output.txt 2>&1)
+(cd win && WINEPATH=$mexhost_path wine "$windows/host/mexhost/mexrun.exe" -p "$windows/shellgen" "$call" \
+  >output.txt 2>&1) || fail "shellgen on CR LF inputs under Wine: $(tr -d '\r' <win/output.txt | tail -n 3)"
+same mydesign_top.vhd mydesign_top.ucf mydesign_top_curly.ucf
+same_output
 # A path with backslashes names the MEX file, and the function after the last one.
 (cd win && WINEPATH=$mexhost_path wine "$windows/host/mexhost/mexrun.exe" \
   "$(winepath -w "$windows/shellgen/shellgen.mexw64")" 9 >error.txt 2>&1) && fail "shellgen(9) succeeded"
