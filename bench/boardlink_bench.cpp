@@ -46,15 +46,15 @@ void runSteps(benchmark::State& state, simhost::Engine& engine) {
     const simhost::RunResult r = engine.run(kSteps);
     if (!r.ok) state.SkipWithError(r.message.c_str());
   }
-  state.counters["steps_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kSteps), benchmark::Counter::kIsRate);
+  state.counters["steps_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kSteps), benchmark::Counter::kIsRate);
 }
 
 void BM_BoardlinkSteps(benchmark::State& state) {
-  static simhost::Engine* engine =
-      cosimModel("a,in,u,32,0;b,in,u,32,0;c,in,u,32,0;d,in,u,32,0;"
-                 "w,out,u,32,0;x,out,u,32,0;y,out,u,32,0;z,out,u,32,0;",
-                 4, 1);
+  static simhost::Engine* engine = cosimModel(
+      "a,in,u,32,0;b,in,u,32,0;c,in,u,32,0;d,in,u,32,0;"
+      "w,out,u,32,0;x,out,u,32,0;y,out,u,32,0;z,out,u,32,0;",
+      4, 1);
   runSteps(state, *engine);
 }
 BENCHMARK(BM_BoardlinkSteps)->Unit(benchmark::kMillisecond);
@@ -88,8 +88,8 @@ void BM_DirectDriverCalls(benchmark::State& state) {
     }
   }
   VELKOR2_CloseCard(h);
-  state.counters["steps_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kSteps), benchmark::Counter::kIsRate);
+  state.counters["steps_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kSteps), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DirectDriverCalls)->Unit(benchmark::kMillisecond);
 
