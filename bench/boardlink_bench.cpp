@@ -100,17 +100,15 @@ int main(int argc, char** argv) {
   std::ofstream(scratch(".bit")) << "bitstream\n";
   std::ofstream(scratch(".toml")) << "[[card]]\nmodel = 10\n[[card]]\nmodel = 10\n";
   setenv("VELKOR_SIM_CONFIG", scratch(".toml").c_str(), 1);
-  std::vector<char*> args = benchgoal::withRepetitions(argc, argv);
-  int count = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   benchgoal::GoalReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios (CPU time per step, same run):\n");
-  reporter.check("boardlink steps / direct driver calls", "BM_BoardlinkSteps",
-                 "BM_DirectDriverCalls", 1.2);
+  const bool ran = benchgoal::runRepeated(argc, argv, reporter);
+  if (ran) {
+    std::printf("\nRatios (CPU time per step, same run):\n");
+    reporter.check("boardlink steps / direct driver calls", "BM_BoardlinkSteps",
+                   "BM_DirectDriverCalls", 1.2);
+  }
   benchmark::Shutdown();
   fs::remove(scratch(".bit"));
   fs::remove(scratch(".toml"));
-  return 0;
+  return ran ? 0 : 1;
 }

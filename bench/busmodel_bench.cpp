@@ -69,12 +69,8 @@ BENCHMARK(BM_Busmodel32Asleep)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args = benchgoal::withRepetitions(argc, argv);
-  int count = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   benchgoal::GoalReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (!benchgoal::runRepeated(argc, argv, reporter)) return 1;
   std::printf("\nRatios (CPU time per step, same run):\n");
   reporter.check("busmodel32 DMA round trip / asleep", "BM_Busmodel32DmaRoundTrip",
                  "BM_Busmodel32Asleep", 1.3);

@@ -108,6 +108,18 @@ inline std::vector<char*> withRepetitions(int argc, char** argv, int repetitions
   return args;
 }
 
+// Runs the benchmarks the command line selects, repeated and interleaved as
+// withRepetitions gives, into reporter. False (after Google Benchmark's own
+// message) when the command line has an argument it does not know.
+inline bool runRepeated(int argc, char** argv, GoalReporter& reporter, int repetitions = 9) {
+  std::vector<char*> args = withRepetitions(argc, argv, repetitions);
+  int count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return false;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  return true;
+}
+
 }  // namespace benchgoal
 
 #endif

@@ -117,14 +117,10 @@ int main(int argc, char** argv) {
   // sides, rather than glibc's moving threshold deciding per run which side
   // reuses pages.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  std::vector<char*> args = benchgoal::withRepetitions(argc, argv, 5);
-  int count = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   // Real time, which counts waiting for the disk too. The table shows only
   // the aggregates of the repetitions.
   benchgoal::GoalReporter reporter({.time = benchgoal::Time::kReal, .tableAggregatesOnly = true});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (!benchgoal::runRepeated(argc, argv, reporter, 5)) return 1;
   std::printf("\nRatios (time per file, same run):\n");
   reporter.check("MAT save / plain fwrite", "BM_MatSave", "BM_PlainWrite", 1.25);
   reporter.check("MAT load / plain fread", "BM_MatLoad", "BM_PlainRead", 1.25);

@@ -21,15 +21,17 @@ function writeText(path, text)
 end
 
 function s = readText(path)
-  fid = fopen(path, 'r');
-  assert(fid >= 0, ['cannot open ' path]);
-  s = fread(fid, Inf, '*char')';
-  fclose(fid);
+  s = readWhole(path, '*char');
 end
 
 function bytes = readBytes(path)
+  bytes = readWhole(path, '*uint8');
+end
+
+% The whole file as a row of the given fread precision.
+function v = readWhole(path, precision)
   fid = fopen(path, 'r');
   assert(fid >= 0, ['cannot open ' path]);
-  bytes = fread(fid, Inf, '*uint8')';
+  v = fread(fid, Inf, precision)';
   fclose(fid);
 end
