@@ -1,11 +1,10 @@
 // Ratios of benchmarks to their baselines in the same run, checked against
-// goals. A run repeats every benchmark (9 times, interleaved at random, unless
-// the command line says otherwise); after the usual table each goal prints
-// the median ratio, the spread of the ratios of the repetitions taken in
-// pairs, and "MISSED" when the median is above the goal (a goal of 0 is none:
-// the ratio is only shown). CPU time is used unless the reporter is told to
-// use real time, as CPU time does not count the time the benchmark waits for
-// a busy machine.
+// goals. runRepeated repeats every benchmark (9 times, interleaved at random,
+// unless the command line says otherwise); after the usual table each goal
+// prints the median ratio, the spread of the ratios of the repetitions taken
+// in pairs, and "met" or "MISSED" (a goal of 0 is none: the ratio is only
+// shown). CPU time is used unless the reporter is told to use real time, as
+// CPU time does not count the time the benchmark waits for a busy machine.
 #ifndef VELKOR_BENCH_GOAL_REPORT_H
 #define VELKOR_BENCH_GOAL_REPORT_H
 
