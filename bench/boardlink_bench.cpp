@@ -46,15 +46,15 @@ void runSteps(benchmark::State& state, simhost::Engine& engine) {
     const simhost::RunResult r = engine.run(kSteps);
     if (!r.ok) state.SkipWithError(r.message.c_str());
   }
-  state.counters["steps_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kSteps), benchmark::Counter::kIsRate);
+  state.counters["steps_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kSteps), benchmark::Counter::kIsRate);
 }
 
 void BM_BoardlinkSteps(benchmark::State& state) {
-  static simhost::Engine* engine =
-      cosimModel("a,in,u,32,0;b,in,u,32,0;c,in,u,32,0;d,in,u,32,0;"
-                 "w,out,u,32,0;x,out,u,32,0;y,out,u,32,0;z,out,u,32,0;",
-                 4, 1);
+  static simhost::Engine* engine = cosimModel(
+      "a,in,u,32,0;b,in,u,32,0;c,in,u,32,0;d,in,u,32,0;"
+      "w,out,u,32,0;x,out,u,32,0;y,out,u,32,0;z,out,u,32,0;",
+      4, 1);
   runSteps(state, *engine);
 }
 BENCHMARK(BM_BoardlinkSteps)->Unit(benchmark::kMillisecond);
@@ -88,8 +88,8 @@ void BM_DirectDriverCalls(benchmark::State& state) {
     }
   }
   VELKOR2_CloseCard(h);
-  state.counters["steps_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kSteps), benchmark::Counter::kIsRate);
+  state.counters["steps_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kSteps), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DirectDriverCalls)->Unit(benchmark::kMillisecond);
 
@@ -100,17 +100,15 @@ int main(int argc, char** argv) {
   std::ofstream(scratch(".bit")) << "bitstream\n";
   std::ofstream(scratch(".toml")) << "[[card]]\nmodel = 10\n[[card]]\nmodel = 10\n";
   setenv("VELKOR_SIM_CONFIG", scratch(".toml").c_str(), 1);
-  std::vector<char*> args = benchgoal::withRepetitions(argc, argv);
-  int count = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   benchgoal::GoalReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios (CPU time per step, same run):\n");
-  reporter.check("boardlink steps / direct driver calls", "BM_BoardlinkSteps",
-                 "BM_DirectDriverCalls", 1.2);
+  const bool ran = benchgoal::runRepeated(argc, argv, reporter);
+  if (ran) {
+    std::printf("\nRatios (CPU time per step, same run):\n");
+    reporter.check("boardlink steps / direct driver calls", "BM_BoardlinkSteps",
+                   "BM_DirectDriverCalls", 1.2);
+  }
   benchmark::Shutdown();
   fs::remove(scratch(".bit"));
   fs::remove(scratch(".toml"));
-  return 0;
+  return ran ? 0 : 1;
 }

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-
 #include <memory>
 #include <string>
 #include <utility>
@@ -48,8 +47,8 @@ void runSteps(benchmark::State& state, const std::string& program) {
     mexhost::takeOutput();
   }
   state.SetItemsProcessed(state.iterations() * kSteps);
-  state.counters["steps_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kSteps), benchmark::Counter::kIsRate);
+  state.counters["steps_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kSteps), benchmark::Counter::kIsRate);
 }
 
 void BM_Busmodel32DmaRoundTrip(benchmark::State& state) {
@@ -62,18 +61,16 @@ void BM_Busmodel32DmaRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_Busmodel32DmaRoundTrip)->Unit(benchmark::kMillisecond);
 
 // Baseline: the same model and steps with the bus block sleeping.
-void BM_Busmodel32Asleep(benchmark::State& state) { runSteps(state, "sleep 2000000000"); }
+void BM_Busmodel32Asleep(benchmark::State& state) {
+  runSteps(state, "sleep 2000000000");
+}
 BENCHMARK(BM_Busmodel32Asleep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args = benchgoal::withRepetitions(argc, argv);
-  int count = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   benchgoal::GoalReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (!benchgoal::runRepeated(argc, argv, reporter)) return 1;
   std::printf("\nRatios (CPU time per step, same run):\n");
   reporter.check("busmodel32 DMA round trip / asleep", "BM_Busmodel32DmaRoundTrip",
                  "BM_Busmodel32Asleep", 1.3);

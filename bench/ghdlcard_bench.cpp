@@ -32,6 +32,7 @@
 #include "child_process.h"
 #include "engine.h"
 #include "ghdl_card.h"
+#include "goal_report.h"
 #include "mexhost.h"
 #include "testbench_writer.h"
 #include "wrapper_ports.h"
@@ -61,7 +62,9 @@ std::string program(const std::string& backend) {
   return (fs::path(GHDL_EXECUTABLE).parent_path() / ("ghdl-" + backend)).string();
 }
 
-bool installed(const std::string& backend) { return access(program(backend).c_str(), X_OK) == 0; }
+bool installed(const std::string& backend) {
+  return access(program(backend).c_str(), X_OK) == 0;
+}
 
 // A card: its [card.settings] lines, and a name for the report.
 struct Variant {
@@ -85,17 +88,18 @@ std::vector<Variant> variants() {
 void writeFiles(const std::vector<Variant>& cards) {
   const std::string ex = EXAMPLE_DIR;
   const std::string bitstream = "board = 2\nwrapper = \"" ACCUM_WRAPPER "\"\ndesign = \"" + ex +
-                                "/accum_cw.vhd\"\nsources = [\"" + ex + "/accum_pkg.vhd\", \"" + ex +
-                                "/accum_regs.vhd\", \"" + ex + "/accum_core.vhd\"]\n";
+                                "/accum_cw.vhd\"\nsources = [\"" + ex + "/accum_pkg.vhd\", \"" +
+                                ex + "/accum_regs.vhd\", \"" + ex + "/accum_core.vhd\"]\n";
   std::ofstream(scratch(".bit")) << bitstream;
   const fs::path models = scratch("_models");
   fs::create_directories(models);
   for (const auto& e : fs::directory_iterator(VELKORGHDL_PRIMITIVES)) {
-    const std::string name = e.path().filename() == "dcm.vhd" ? "dcm_all_clocks.vhd"
-                                                               : e.path().filename().string();
+    const std::string name =
+        e.path().filename() == "dcm.vhd" ? "dcm_all_clocks.vhd" : e.path().filename().string();
     fs::copy_file(e.path(), models / name, fs::copy_options::overwrite_existing);
   }
-  std::ofstream(scratch("_today.bit")) << bitstream << "primitives = \"" << models.string() << "\"\n";
+  std::ofstream(scratch("_today.bit"))
+      << bitstream << "primitives = \"" << models.string() << "\"\n";
   std::ofstream config(scratch(".toml"));
   for (const Variant& c : cards) {
     config << "[[card]]\nmodel = 11\ndesign = \"" GHDLCARD_PLUGIN "\"\n";
@@ -119,7 +123,9 @@ std::string stimulus(long steps) {
          "    begin\n"
          "      calls := calls + 1;\n"
          "      if calls = 1 then a0 := 16#40300#; a1 := 2; return 1; end if;\n"
-         "      if (calls - 2) / 10 >= " + std::to_string(steps) + " then return 4; end if;\n"
+         "      if (calls - 2) / 10 >= " +
+         std::to_string(steps) +
+         " then return 4; end if;\n"
          "      k := (calls - 2) mod 10;\n"
          "      if k < 4 then a0 := 16#40400# + 4 * k; a1 := 0; return 2; end if;\n"
          "      if k < 8 then a0 := 16#40400# + 4 * (k - 4); a1 := k - 3; return 1; end if;\n"
@@ -198,8 +204,12 @@ class VhdlOnly {
   double run() {
     std::vector<std::string> argv;
     if (backend_ == "mcode")
-      argv = {program(backend_), "--elab-run", "--std=08", "--workdir=" + work_.string(),
-              "-P" + work_.string(), velkorghdl::kTestbenchEntity};
+      argv = {program(backend_),
+              "--elab-run",
+              "--std=08",
+              "--workdir=" + work_.string(),
+              "-P" + work_.string(),
+              velkorghdl::kTestbenchEntity};
     else
       argv = {(work_ / "tb").string()};
     argv.push_back("--ieee-asserts=disable-at-0");
@@ -274,20 +284,17 @@ double cardStep(simhost::Engine& e, std::string* error) {
   return std::chrono::duration<double>((t1 - t0) - (t2 - t1)).count() / (kSteps - 1);
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 struct Figures {
   std::string error;
-  double vhdlStepUs = 0;  // mcode
-  std::map<std::string, double> callUs;   // per variant, median
-  std::map<std::string, double> xToday;   // median of per-repetition ratios
-  std::map<std::string, double> xVhdl;
-  std::map<std::string, double> spread;   // (max - min) / median of the call time
+  double vhdlStepUs = 0;                              // mcode
+  std::map<std::string, double> callUs;               // per variant, median
+  std::map<std::string, std::vector<double>> xToday;  // per-repetition ratios
+  std::map<std::string, std::vector<double>> xVhdl;
+  std::map<std::string, double> spread;  // (max - min) / median of the call time
 };
+
+// Set once measure() has run.
+const Figures* measured = nullptr;
 
 const Figures& measure() {
   static const Figures figures = [] {
@@ -312,7 +319,7 @@ const Figures& measure() {
       workers.push_back(std::make_unique<Worker>());
       workers[i]->call([&, i] { engines[i] = cardEngine(static_cast<int>(i)); });
     }
-    std::map<std::string, std::vector<double>> calls, today, vhdl;
+    std::map<std::string, std::vector<double>> calls;
     std::map<std::string, std::vector<double>> loopStep;
     for (int rep = 0; rep < kRepetitions; ++rep) {
       std::map<std::string, double> loop;
@@ -328,22 +335,22 @@ const Figures& measure() {
         if (i == 0) todayStep = step;
         const std::string& name = cards[i].name;
         calls[name].push_back(step / kCallsPerStep * 1e6);
-        today[name].push_back(step / todayStep);
+        f.xToday[name].push_back(step / todayStep);
         const std::string backend = cards[i].backend.empty() ? "mcode" : cards[i].backend;
-        vhdl[name].push_back(step / loop[backend]);
+        f.xVhdl[name].push_back(step / loop[backend]);
       }
     }
-    f.vhdlStepUs = median(loopStep["mcode"]) * 1e6;
+    f.vhdlStepUs = benchgoal::median(loopStep["mcode"]) * 1e6;
     for (const auto& [name, v] : calls) {
-      f.callUs[name] = median(v);
-      f.spread[name] = (*std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end())) /
-                       median(v);
-      f.xToday[name] = median(today[name]);
-      f.xVhdl[name] = median(vhdl[name]);
+      f.callUs[name] = benchgoal::median(v);
+      f.spread[name] =
+          (*std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end())) /
+          f.callUs[name];
     }
     for (std::size_t i = 0; i < cards.size(); ++i) workers[i]->call([&] { delete engines[i]; });
     return f;
   }();
+  measured = &figures;
   return figures;
 }
 
@@ -369,25 +376,42 @@ void BM_BoardlinkOnGhdlCard(benchmark::State& state, const std::string& name) {
   for (auto _ : state) state.SetIterationTime(f.callUs.at(name) * kCallsPerStep * 1e-6);
   state.counters["driver_call_us"] = f.callUs.at(name);
   state.counters["spread"] = f.spread.at(name);
-  state.counters["x_today"] = f.xToday.at(name);
-  state.counters["x_vhdl_only"] = f.xVhdl.at(name);
+  const double xToday = benchgoal::median(f.xToday.at(name));
+  const double xVhdl = benchgoal::median(f.xVhdl.at(name));
+  state.counters["x_today"] = xToday;
+  state.counters["x_vhdl_only"] = xVhdl;
   std::string label;
-  if (name != "today" && f.xToday.at(name) > kTodayGoal) label += "MISS x_today > 0.5 ";
-  if (f.xVhdl.at(name) > kVhdlGoal) label += "MISS x_vhdl_only > 1.5";
+  if (name != "today" && xToday > kTodayGoal) label += "MISS x_today > 0.5 ";
+  if (xVhdl > kVhdlGoal) label += "MISS x_vhdl_only > 1.5";
   state.SetLabel(label.empty() ? "goals met" : label);
+}
+
+// The goals again after the table, one line each, as the other benchmarks
+// print them; only when the measurement ran.
+void printGoals() {
+  if (measured == nullptr || !measured->error.empty()) return;
+  const Figures& f = *measured;
+  std::printf("\nMedians of per-repetition ratios (time per step, same run):\n");
+  for (const auto& [name, each] : f.xToday) {
+    if (name == "today") continue;
+    benchgoal::printGoal((name + " / today").c_str(), each, kTodayGoal);
+  }
+  for (const auto& [name, each] : f.xVhdl)
+    benchgoal::printGoal((name + " / VHDL loop").c_str(), each, kVhdlGoal);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   for (const Variant& v : variants())
-    benchmark::RegisterBenchmark(("BM_BoardlinkOnGhdlCard/" + v.name).c_str(), BM_BoardlinkOnGhdlCard,
-                                 v.name)
+    benchmark::RegisterBenchmark(("BM_BoardlinkOnGhdlCard/" + v.name).c_str(),
+                                 BM_BoardlinkOnGhdlCard, v.name)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  printGoals();
   benchmark::Shutdown();
   for (const char* s : {".bit", "_today.bit", "_models", ".toml"}) fs::remove_all(scratch(s));
   return 0;

@@ -11,12 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "goal_report.h"
 #include "mat_workspace.h"
 #include "mexhost.h"
 
@@ -108,41 +107,6 @@ void BM_PlainRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's time per iteration for the
-// ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      // With repetitions, the median stands for the benchmark.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[run.run_name.str()] = run.GetAdjustedRealTime();
-        medians_.insert(run.run_name.str());
-      } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 &&
-                 !medians_.count(run.benchmark_name())) {
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-
-  // False when the goal is missed.
-  bool printRatio(const char* what, const char* name, const char* baseline, double goal) {
-    const auto a = times_.find(name);
-    const auto b = times_.find(baseline);
-    if (a == times_.end() || b == times_.end()) return true;
-    const double ratio = a->second / b->second;
-    std::printf("%-28s %6.2fx  (goal <= %.2fx)%s\n", what, ratio, goal,
-                ratio <= goal ? "" : "  MISSED");
-    return ratio <= goal;
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::set<std::string> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,20 +117,13 @@ int main(int argc, char** argv) {
   // sides, rather than glibc's moving threshold deciding per run which side
   // reuses pages.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  std::vector<char*> args = {argv[0]};
-  static char repetitions[] = "--benchmark_repetitions=5";
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  static char aggregates[] = "--benchmark_report_aggregates_only=true";
-  args.insert(args.end(), {repetitions, interleave, aggregates});
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Real time, which counts waiting for the disk too. The table shows only
+  // the aggregates of the repetitions.
+  benchgoal::GoalReporter reporter({.time = benchgoal::Time::kReal, .tableAggregatesOnly = true});
+  if (!benchgoal::runRepeated(argc, argv, reporter, 5)) return 1;
   std::printf("\nRatios (time per file, same run):\n");
-  reporter.printRatio("MAT save / plain fwrite", "BM_MatSave", "BM_PlainWrite", 1.25);
-  reporter.printRatio("MAT load / plain fread", "BM_MatLoad", "BM_PlainRead", 1.25);
+  reporter.check("MAT save / plain fwrite", "BM_MatSave", "BM_PlainWrite", 1.25);
+  reporter.check("MAT load / plain fread", "BM_MatLoad", "BM_PlainRead", 1.25);
   std::error_code ignored;
   std::filesystem::remove_all(scratch(), ignored);
   benchmark::Shutdown();

@@ -2,25 +2,11 @@
 // can do per callback (output = state, state = input + 1).
 #define S_FUNCTION_NAME null_block
 #define S_FUNCTION_LEVEL 2
+#include "../tests/support/test_block.h"
 #include "simstruc.h"
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 0);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  ssSetNumContStates(S, 0);
-  ssSetNumDiscStates(S, 1);
-  if (!ssSetNumInputPorts(S, 1)) return;
-  ssSetInputPortWidth(S, 0, 1);
-  ssSetInputPortRequiredContiguous(S, 0, 1);
-  if (!ssSetNumOutputPorts(S, 1)) return;
-  ssSetOutputPortWidth(S, 0, 1);
-  ssSetNumSampleTimes(S, 1);
-  ssSetOptions(S, 0);
-}
-
-static void mdlInitializeSampleTimes(SimStruct* S) {
-  ssSetSampleTime(S, 0, INHERITED_SAMPLE_TIME);
-  ssSetOffsetTime(S, 0, 0.0);
+  testBlockSizes(S, 0, 1, 1, 1);
 }
 
 static void mdlOutputs(SimStruct* S, int_T tid) {

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,13 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine.h"
+#include "goal_report.h"
 #include "mexhost.h"
 
 #ifdef SRAMSIM_BENCH_VERILATOR
@@ -241,68 +240,20 @@ void BM_Ghdl(benchmark::State& state) {
 BENCHMARK(BM_Ghdl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
-// Prints as usual and keeps each benchmark's time per iteration, one per
-// repetition, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-        times_[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
-      }
-    }
-  }
-
-  // The ratio of the two medians, the spread of the ratios of repetitions
-  // taken in the same order, and whether it meets the goal (ratio <= goal;
-  // a goal of 0 is none).
-  void printRatio(const char* what, const char* name, const char* baseline, double goal) {
-    const auto a = times_.find(name);
-    const auto b = times_.find(baseline);
-    if (a == times_.end() || b == times_.end()) return;
-    const double ratio = median(a->second) / median(b->second);
-    std::vector<double> each;
-    for (std::size_t i = 0; i < a->second.size() && i < b->second.size(); ++i) {
-      each.push_back(a->second[i] / b->second[i]);
-    }
-    std::sort(each.begin(), each.end());
-    std::printf("%-44s %8.2fx  (%.2f to %.2f over %zu)", what, ratio, each.front(), each.back(),
-                each.size());
-    if (goal > 0) {
-      std::printf("  goal <= %.2f%s", goal, ratio <= goal ? "" : "  MISSED");
-      if (ratio > goal) ++misses_;
-    }
-    std::printf("\n");
-  }
-
-  int misses() const { return misses_; }
-
- private:
-  static double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  }
-
-  std::map<std::string, std::vector<double>> times_;
-  int misses_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  // Real time: the HDL models' time is their own process's, taken by hand.
+  benchgoal::GoalReporter reporter({.time = benchgoal::Time::kReal});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nRatios of medians (time per step, same run; repetitions' spread):\n");
-  reporter.printRatio("sramsim through the engine / bare loop", "BM_SramsimEngine", "BM_BareLoop",
-                      2.5);
-  reporter.printRatio("sramsim through the engine / Verilator model", "BM_SramsimEngine",
-                      "BM_Verilator", 0.5);
-  reporter.printRatio("GHDL model / sramsim through the engine", "BM_Ghdl/iterations:1/manual_time",
-                      "BM_SramsimEngine", 0);
+  reporter.check("sramsim through the engine / bare loop", "BM_SramsimEngine", "BM_BareLoop", 2.5);
+  reporter.check("sramsim through the engine / Verilator model", "BM_SramsimEngine", "BM_Verilator",
+                 0.5);
+  reporter.check("GHDL model / sramsim through the engine", "BM_Ghdl/iterations:1/manual_time",
+                 "BM_SramsimEngine", 0);
   if (reporter.misses() != 0) std::printf("%d goal(s) MISSED\n", reporter.misses());
   benchmark::Shutdown();
   return 0;

@@ -19,7 +19,8 @@ std::vector<std::string> firstWindowWrites(const std::vector<std::string>& log) 
   bool inUpdate = false;
   for (const std::string& l : log) {
     unsigned address = 0, word = 0;
-    if (std::sscanf(l.c_str(), "VELKOR2_Write(0xc0000000, 2, 0, %x, %x, 4) -> 0", &address, &word) != 2)
+    if (std::sscanf(l.c_str(), "VELKOR2_Write(0xc0000000, 2, 0, %x, %x, 4) -> 0", &address,
+                    &word) != 2)
       continue;
     if (address == 0x40300 && inUpdate) break;
     if (address >= 0x40400) {
@@ -59,19 +60,29 @@ TEST_P(Conversions, InputWordsReachTheDesignAndComeBackInTheOutputFormat) {
 INSTANTIATE_TEST_SUITE_P(
     GhdlCard, Conversions,
     ::testing::Values(
-        ConversionCase{"UnsignedOutputIsNotMasked", "a,in,u,32,0;b,in,u,32,0;x,out,u,8,0;y,out,u,8,0;",
-                       {"255", "511"}, {"0x40400=0xff", "0x40404=0x1ff"}, {"255", "511"}},
+        ConversionCase{"UnsignedOutputIsNotMasked",
+                       "a,in,u,32,0;b,in,u,32,0;x,out,u,8,0;y,out,u,8,0;",
+                       {"255", "511"},
+                       {"0x40400=0xff", "0x40404=0x1ff"},
+                       {"255", "511"}},
         ConversionCase{"SignedEightBitOutputs",
                        "a,in,u,32,0;b,in,u,32,0;c,in,u,32,0;x,out,s,8,0;y,out,s,8,0;z,out,s,8,0;",
                        {"127", "128", "255"},
                        {"0x40400=0x7f", "0x40404=0x80", "0x40408=0xff"},
                        {"127", "-128", "-1"}},
-        ConversionCase{"SignedFractionRoundTrip", "a,in,s,16,14;x,out,s,16,14;", {"-1.0"},
-                       {"0x40400=0xc000"}, {"-1"}},
-        ConversionCase{"FortyBitSignedOutputFromTwoWords", "a,in,u,32,0;b,in,u,32,0;x,out,s,40,0;",
-                       {"4294967295", "255"}, {"0x40400=0xffffffff", "0x40404=0xff"}, {"-1"}},
+        ConversionCase{"SignedFractionRoundTrip",
+                       "a,in,s,16,14;x,out,s,16,14;",
+                       {"-1.0"},
+                       {"0x40400=0xc000"},
+                       {"-1"}},
+        ConversionCase{"FortyBitSignedOutputFromTwoWords",
+                       "a,in,u,32,0;b,in,u,32,0;x,out,s,40,0;",
+                       {"4294967295", "255"},
+                       {"0x40400=0xffffffff", "0x40404=0xff"},
+                       {"-1"}},
         ConversionCase{"ThirtyThreeBitsTakeTwoWordsThirtyTwoOne",
-                       "a,in,u,32,0;b,in,u,32,0;c,in,u,32,0;d,in,u,32,0;w,out,s,33,0;x,out,u,32,0;y,out,u,32,0;",
+                       "a,in,u,32,0;b,in,u,32,0;c,in,u,32,0;d,in,u,32,0;w,out,s,33,0;x,out,u,32,0;"
+                       "y,out,u,32,0;",
                        {"7", "0", "9", "11"},
                        {"0x40400=0x7", "0x40404=0", "0x40408=0x9", "0x4040c=0xb"},
                        {"7", "9", "11"}},
@@ -80,13 +91,23 @@ INSTANTIATE_TEST_SUITE_P(
                        {"-1.0", "-128.0", "300.0"},
                        {"0x40400=0xff", "0x40404=0x80", "0x40408=0x12c"},
                        {"255", "128", "300"}},
-        ConversionCase{"FortyBitUnsignedInputInTwoWords", "a,in,u,40,0;x,out,u,32,0;y,out,u,32,0;",
-                       {"4294967301.0"}, {"0x40400=0x5", "0x40404=0x1"}, {"5", "1"}},
-        ConversionCase{"UnsignedInputsTruncate", "a,in,u,8,0;b,in,u,8,0;x,out,u,8,0;y,out,u,8,0;",
-                       {"2.7", "-0.5"}, {"0x40400=0x2", "0x40404=0"}, {"2", "0"}},
-        ConversionCase{"Booleans", "a,in,b,1,0;b,in,u,32,0;x,out,u,32,0;y,out,b,1,0;",
-                       {"0.3", "2"}, {"0x40400=0x1", "0x40404=0x2"}, {"1", "1"}},
-        ConversionCase{"WordAllocation", "a,in,u,8,0;b,in,u,40,0;x,out,u,8,0;",
+        ConversionCase{"FortyBitUnsignedInputInTwoWords",
+                       "a,in,u,40,0;x,out,u,32,0;y,out,u,32,0;",
+                       {"4294967301.0"},
+                       {"0x40400=0x5", "0x40404=0x1"},
+                       {"5", "1"}},
+        ConversionCase{"UnsignedInputsTruncate",
+                       "a,in,u,8,0;b,in,u,8,0;x,out,u,8,0;y,out,u,8,0;",
+                       {"2.7", "-0.5"},
+                       {"0x40400=0x2", "0x40404=0"},
+                       {"2", "0"}},
+        ConversionCase{"Booleans",
+                       "a,in,b,1,0;b,in,u,32,0;x,out,u,32,0;y,out,b,1,0;",
+                       {"0.3", "2"},
+                       {"0x40400=0x1", "0x40404=0x2"},
+                       {"1", "1"}},
+        ConversionCase{"WordAllocation",
+                       "a,in,u,8,0;b,in,u,40,0;x,out,u,8,0;",
                        {"3", "4294967301.0"},
                        {"0x40400=0x3", "0x40404=0x5", "0x40408=0x1"},
                        {"3"}}),
@@ -111,6 +132,13 @@ std::vector<long long> multiples(const std::vector<std::vector<std::string>>& ro
   return m;
 }
 
+// Row k of the trace is k times the inputs: one clock-enable cycle a step.
+void expectOneCyclePerStep(const std::vector<std::vector<std::string>>& rows) {
+  const auto m = multiples(rows);
+  ASSERT_EQ(m.size(), static_cast<std::size_t>(kSteps));
+  for (int k = 0; k < kSteps; ++k) EXPECT_EQ(m[k], k) << "step " << k;
+}
+
 struct ClockCase {
   const char* name;
   unsigned model;
@@ -130,10 +158,7 @@ TEST_P(SingleStep, EachUpdateGivesExactlyOneClockEnable) {
   const RunOutput r = run(model(kSteps, b, kFourInputs, 4));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, startLine(b, c.printed));
-  const auto rows = trace();
-  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kSteps));
-  const auto m = multiples(rows);
-  for (int k = 0; k < kSteps; ++k) EXPECT_EQ(m[k], k) << "step " << k;
+  expectOneCyclePerStep(trace());
 }
 
 INSTANTIATE_TEST_SUITE_P(GhdlCard, SingleStep,
@@ -163,26 +188,25 @@ TEST_P(Settings, GiveTheSameSingleSteppedRun) {
   const RunOutput r = run(model(kSteps, b, kFourInputs, 4));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, startLine(b));
-  const auto m = multiples(trace());
-  ASSERT_EQ(m.size(), static_cast<std::size_t>(kSteps));
-  for (int k = 0; k < kSteps; ++k) EXPECT_EQ(m[k], k) << "step " << k;
+  expectOneCyclePerStep(trace());
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
   // Nothing of GHDL's (a native backend's executable or objects) in the
   // folder simrun ran in.
   std::set<std::string> files;
   for (const auto& e : fs::directory_iterator(dir_)) files.insert(e.path().filename().string());
-  EXPECT_EQ(files, (std::set<std::string>{"accum.bit", "calls.log", "card.toml", "err.txt", "m.toml", "out.txt",
-                                           "t.csv"}));
+  EXPECT_EQ(files, (std::set<std::string>{"accum.bit", "calls.log", "card.toml", "err.txt",
+                                          "m.toml", "out.txt", "t.csv"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    GhdlCard, Settings,
-    ::testing::Values(SettingsCase{"mcode", "same"}, SettingsCase{"mcode", "spin"},
-                      SettingsCase{"llvm", "any"}, SettingsCase{"llvm", "same"},
-                      SettingsCase{"gcc", "any"}, SettingsCase{"gcc", "spin"}),
-    [](const ::testing::TestParamInfo<SettingsCase>& info) {
-      return std::string(info.param.backend) + "_" + info.param.cpu;
-    });
+INSTANTIATE_TEST_SUITE_P(GhdlCard, Settings,
+                         ::testing::Values(SettingsCase{"mcode", "same"},
+                                           SettingsCase{"mcode", "spin"},
+                                           SettingsCase{"llvm", "any"},
+                                           SettingsCase{"llvm", "same"}, SettingsCase{"gcc", "any"},
+                                           SettingsCase{"gcc", "spin"}),
+                         [](const ::testing::TestParamInfo<SettingsCase>& info) {
+                           return std::string(info.param.backend) + "_" + info.param.cpu;
+                         });
 
 // Free-running, the design advances with simulated time: more than one
 // cycle per step, the same number in every run, and more with more lclk
@@ -218,9 +242,7 @@ TEST_F(GhdlCard, BoardSixRunsFromItsLclkPin) {
   b.mhz = "120.0";
   const RunOutput r = run(model(kSteps, b, kFourInputs, 4));
   ASSERT_EQ(r.status, 0) << r.err;
-  const auto m = multiples(trace());
-  ASSERT_EQ(m.size(), static_cast<std::size_t>(kSteps));
-  for (int k = 0; k < kSteps; ++k) EXPECT_EQ(m[k], k) << "step " << k;
+  expectOneCyclePerStep(trace());
 }
 
 TEST_F(GhdlCard, RecordsTheWrappersPinsWhenAsked) {
@@ -303,9 +325,7 @@ TEST_P(Sharing, TheDesignKeepsItsStateAcrossCloseAndReopen) {
   const RunOutput r = run(model(kSteps, b, kFourInputs, 4));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, startLine(b));
-  const auto m = multiples(trace());
-  ASSERT_EQ(m.size(), static_cast<std::size_t>(kSteps));
-  for (int k = 0; k < kSteps; ++k) EXPECT_EQ(m[k], k) << "step " << k;
+  expectOneCyclePerStep(trace());
   std::size_t opens = 0, configures = 0;
   for (const std::string& l : log()) {
     opens += l.rfind("VELKOR2_OpenCardByIndex(0) -> 0", 0) == 0;

@@ -70,6 +70,15 @@ struct RunCase {
   std::string err;
 };
 
+// Runs mexrun with the case's arguments and checks all it gave back.
+void expectRun(const RunCase& c) {
+  const Outcome r = mexrun(c.args);
+  SCOPED_TRACE(c.args.back());
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+}
+
 TEST(Mexrun, CallsShowOutputWarningsAndErrorsAsTheCommandWindow) {
   const std::string described =
       "5\ndouble 1x1 2\nchar 1x9 'my'design'\ndouble 1x2 8 16\ndouble 0x0\nchar 0x0 ''\n";
@@ -106,13 +115,7 @@ TEST(Mexrun, CallsShowOutputWarningsAndErrorsAsTheCommandWindow) {
        "4\ndouble 1x1 0\ndouble 1x1 inf\ndouble 1x1 -0\ndouble 1x1 0\n",
        ""},
   };
-  for (const RunCase& c : cases) {
-    const Outcome r = mexrun(c.args);
-    SCOPED_TRACE(c.args.back());
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-  }
+  for (const RunCase& c : cases) expectRun(c);
 }
 
 TEST(Mexrun, FindsTheFileInTheCurrentFolder) {
@@ -165,18 +168,12 @@ TEST(Mexrun, UnquotedTextSaysThatTextIsQuoted) {
        "2\ndouble 1x1 inf\ndouble 1x1 nan\n",
        ""},
   };
-  for (const RunCase& c : cases) {
-    const Outcome r = mexrun(c.args);
-    SCOPED_TRACE(c.args.back());
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-  }
+  for (const RunCase& c : cases) expectRun(c);
 }
 
 TEST(Mexrun, OutputThatCannotBeWrittenIsAFailure) {
-  const Outcome r = mexrun({"-p", kProbeDir, "mexhost_probe('count')"}, testing::TempDir(),
-                           "/dev/full");
+  const Outcome r =
+      mexrun({"-p", kProbeDir, "mexhost_probe('count')"}, testing::TempDir(), "/dev/full");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "mexrun: cannot write the output: No space left on device\n");
 }

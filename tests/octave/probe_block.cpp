@@ -4,29 +4,17 @@
 // It announces mdlStart and mdlTerminate with mexPrintf.
 #define S_FUNCTION_NAME octave_probe
 #define S_FUNCTION_LEVEL 2
+#include "../support/test_block.h"
 #include "simstruc.h"
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 2);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  ssSetNumContStates(S, 0);
-  ssSetNumDiscStates(S, 1);
-  if (!ssSetNumInputPorts(S, 0)) return;
-  if (!ssSetNumOutputPorts(S, 1)) return;
-  ssSetOutputPortWidth(S, 0, 1);
+  if (!testBlockSizes(S, 2, 1, 0, 1)) return;
   ssSetOutputPortDataType(S, 0, SS_DOUBLE);
-  ssSetNumSampleTimes(S, 1);
   ssSetNumRWork(S, 0);
   ssSetNumIWork(S, 0);
   ssSetNumPWork(S, 0);
   ssSetNumModes(S, 0);
   ssSetNumNonsampledZCs(S, 0);
-  ssSetOptions(S, 0);
-}
-
-static void mdlInitializeSampleTimes(SimStruct* S) {
-  ssSetSampleTime(S, 0, INHERITED_SAMPLE_TIME);
-  ssSetOffsetTime(S, 0, 0.0);
 }
 
 static int how(SimStruct* S) {

@@ -2,23 +2,12 @@
 % for every board type, the error path, the remembered entity name and the
 % help texts.
 1;
-
-function d = scratch(name)
-  d = fullfile(tempname(), name);
-  mkdir(d);
-end
+source(fullfile(fileparts(mfilename('fullpath')), 'test_files.m'));
 
 % A folder holding a copy of the example design.
 function d = designFolder(name)
   d = scratch(name);
   copyfile(fullfile(getenv('VELKOR_EXAMPLES'), 'mydesign', '*'), d);
-end
-
-function s = readText(path)
-  fid = fopen(path, 'r');
-  assert(fid >= 0, ['cannot open ' path]);
-  s = fread(fid, Inf, '*char')';
-  fclose(fid);
 end
 
 % Output of call run by mexrun in folder d; the runner shows warnings as

@@ -2,20 +2,7 @@
 % variables prepared in Octave and read back, compared with the project's
 % simrun; then the error paths and the options.
 1;
-
-function writeText(path, text)
-  fid = fopen(path, 'w');
-  assert(fid >= 0, ['cannot write ' path]);
-  fwrite(fid, text);
-  fclose(fid);
-end
-
-function s = readText(path)
-  fid = fopen(path, 'r');
-  assert(fid >= 0, ['cannot open ' path]);
-  s = fread(fid, Inf, '*char')';
-  fclose(fid);
-end
+source(fullfile(fileparts(mfilename('fullpath')), 'test_files.m'));
 
 % Runs the project's simrun in folder d; returns its stdout.
 function out = runnerOutput(d, arguments)
@@ -30,8 +17,7 @@ end
 
 % Copies folder from into a fresh scratch folder.
 function d = copyOf(from)
-  d = tempname();
-  mkdir(d);
+  d = scratch();
   copyfile(fullfile(from, '*'), d);
 end
 
@@ -48,8 +34,7 @@ examples = getenv('VELKOR_EXAMPLES');
 home = pwd();
 
 %% sramsim: sram0 prepared in Octave, read back after the run.
-d = tempname();
-mkdir(d);
+d = scratch();
 writeText(fullfile(d, 'model.toml'), [ ...
   'name = "bank"', "\n", 'steps = 8', "\n", ...
   'wires = ["drive.0 -> mem.0", "drive.1 -> mem.1", "drive.2 -> mem.2", ', ...
@@ -149,8 +134,7 @@ function writeProbeModel(path, how, step)
 end
 
 probes = getenv('VELKOR_PROBE_DIR');
-d = tempname();
-mkdir(d);
+d = scratch();
 model = fullfile(d, 'model.toml');
 cases = {
   % how, step, callback and text, what the blocks printed

@@ -3,20 +3,7 @@
 % the other way round; broken files are refused; a save that cannot be
 % written is an error and leaves the old file whole.
 1;
-
-function writeText(path, text)
-  fid = fopen(path, 'w');
-  assert(fid >= 0, ['cannot write ' path]);
-  fwrite(fid, text);
-  fclose(fid);
-end
-
-function bytes = readBytes(path)
-  fid = fopen(path, 'r');
-  assert(fid >= 0, ['cannot open ' path]);
-  bytes = fread(fid, Inf, '*uint8')';
-  fclose(fid);
-end
+source(fullfile(fileparts(mfilename('fullpath')), 'test_files.m'));
 
 % The error simrun(...) raised, or [] when none.
 function e = simrunError(varargin)
@@ -28,8 +15,7 @@ function e = simrunError(varargin)
 end
 
 addpath(getenv('VELKOR_OCTAVE_DIR'));
-d = tempname();
-mkdir(d);
+d = scratch();
 home = pwd();
 cd(d);
 writeText('none.toml', "steps = 1\n");

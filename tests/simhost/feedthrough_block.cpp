@@ -2,26 +2,12 @@
 // computed in mdlOutputs from the input of the same step; no states.
 #define S_FUNCTION_NAME feedthrough_block
 #define S_FUNCTION_LEVEL 2
+#include "../support/test_block.h"
 #include "simstruc.h"
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 0);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  ssSetNumContStates(S, 0);
-  ssSetNumDiscStates(S, 0);
-  if (!ssSetNumInputPorts(S, 1)) return;
-  ssSetInputPortWidth(S, 0, 1);
-  ssSetInputPortRequiredContiguous(S, 0, 1);
+  if (!testBlockSizes(S, 0, 0, 1, 1)) return;
   ssSetInputPortDirectFeedThrough(S, 0, 1);
-  if (!ssSetNumOutputPorts(S, 1)) return;
-  ssSetOutputPortWidth(S, 0, 1);
-  ssSetNumSampleTimes(S, 1);
-  ssSetOptions(S, 0);
-}
-
-static void mdlInitializeSampleTimes(SimStruct* S) {
-  ssSetSampleTime(S, 0, INHERITED_SAMPLE_TIME);
-  ssSetOffsetTime(S, 0, 0.0);
 }
 
 static void mdlOutputs(SimStruct* S, int_T tid) {

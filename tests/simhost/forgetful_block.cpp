@@ -2,20 +2,11 @@
 // persistent, the mistake the engine's per-callback frames exist to expose.
 #define S_FUNCTION_NAME forgetful_block
 #define S_FUNCTION_LEVEL 2
+#include "../support/test_block.h"
 #include "simstruc.h"
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 0);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  ssSetNumDiscStates(S, 1);
-  if (!ssSetNumInputPorts(S, 0)) return;
-  if (!ssSetNumOutputPorts(S, 0)) return;
-  ssSetNumSampleTimes(S, 1);
-}
-
-static void mdlInitializeSampleTimes(SimStruct* S) {
-  ssSetSampleTime(S, 0, INHERITED_SAMPLE_TIME);
-  ssSetOffsetTime(S, 0, 0.0);
+  testBlockSizes(S, 0, 1, 0, 0);
 }
 
 #define MDL_START

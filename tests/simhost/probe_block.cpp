@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "../support/test_block.h"
 #include "simstruc.h"
 
 static char label[64];
@@ -32,24 +33,8 @@ static void fail(SimStruct* S, const char* callback, long step) {
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 4);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  ssSetNumContStates(S, 0);
-  ssSetNumDiscStates(S, 2);
-  if (!ssSetNumInputPorts(S, 1)) return;
-  ssSetInputPortWidth(S, 0, 1);
-  ssSetInputPortRequiredContiguous(S, 0, 1);
+  if (!testBlockSizes(S, 4, 2, 1, 2)) return;
   ssSetInputPortDirectFeedThrough(S, 0, 0);
-  if (!ssSetNumOutputPorts(S, 2)) return;
-  ssSetOutputPortWidth(S, 0, 1);
-  ssSetOutputPortWidth(S, 1, 1);
-  ssSetNumSampleTimes(S, 1);
-  ssSetOptions(S, 0);
-}
-
-static void mdlInitializeSampleTimes(SimStruct* S) {
-  ssSetSampleTime(S, 0, INHERITED_SAMPLE_TIME);
-  ssSetOffsetTime(S, 0, 0.0);
 }
 
 #define MDL_INITIALIZE_CONDITIONS

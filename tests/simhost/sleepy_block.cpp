@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include "../support/test_block.h"
 #include "simstruc.h"
 
 static void mark(SimStruct* S, const char* what) {
@@ -25,20 +26,7 @@ static void mark(SimStruct* S, const char* what) {
 }
 
 static void mdlInitializeSizes(SimStruct* S) {
-  ssSetNumSFcnParams(S, 3);
-  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
-  ssSetNumContStates(S, 0);
-  ssSetNumDiscStates(S, 1);
-  if (!ssSetNumInputPorts(S, 0)) return;
-  if (!ssSetNumOutputPorts(S, 1)) return;
-  ssSetOutputPortWidth(S, 0, 1);
-  ssSetNumSampleTimes(S, 1);
-  ssSetOptions(S, 0);
-}
-
-static void mdlInitializeSampleTimes(SimStruct* S) {
-  ssSetSampleTime(S, 0, INHERITED_SAMPLE_TIME);
-  ssSetOffsetTime(S, 0, 0.0);
+  testBlockSizes(S, 3, 1, 0, 1);
 }
 
 #define MDL_START

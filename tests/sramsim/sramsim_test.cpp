@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bank_drive.h"
 #include "engine.h"
 #include "mexhost.h"
 #include "scratch_run.h"
@@ -25,28 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using banktest::Drive;
+using banktest::kInf;
+using banktest::kNaN;
+using banktest::number;
 
 using testsupport::readFile;
 using testsupport::RunOutput;
-
-std::string number(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
-}
-
-// One step of the bank's inputs.
-struct Drive {
-  double data = 0;
-  double address = 0;
-  double writeEnable = 0;
-  double tag = 0;
-  double byteEnables = 0;
-};
 
 Drive read(double address, double tag) {
   return {0, address, 0, tag, 0};
@@ -228,6 +214,15 @@ MatVariable readMat(const fs::path& path, const std::string& name, bool* found =
 MatVariable doubles(std::vector<double> values) {
   MatVariable v;
   v.dims = {1, values.size()};
+  v.values = std::move(values);
+  return v;
+}
+
+// A real variable of class cls and the given shape.
+MatVariable ofClass(matio_classes cls, std::vector<size_t> dims, std::vector<double> values) {
+  MatVariable v;
+  v.cls = cls;
+  v.dims = std::move(dims);
   v.values = std::move(values);
   return v;
 }
@@ -562,11 +557,7 @@ class OtherClasses : public SramsimRun, public ::testing::WithParamInterface<Cla
 
 TEST_P(OtherClasses, AreConvertedAndKeepClassAndShape) {
   const ClassCase& c = GetParam();
-  MatVariable v;
-  v.cls = c.cls;
-  v.dims = {2, 2};
-  v.values = c.initial;
-  writeMat(dir_ / "in.mat", {{"sram0", v}});
+  writeMat(dir_ / "in.mat", {{"sram0", ofClass(c.cls, {2, 2}, c.initial)}});
   std::vector<Drive> steps;
   for (int i = 0; i < 4; ++i) steps.push_back(read(i, i + 1));
   for (int i = 0; i < 4; ++i) steps.push_back(write(i, c.words[i], 15));
@@ -654,11 +645,7 @@ class UnwrittenWords : public SramsimRun, public ::testing::WithParamInterface<U
 
 TEST_P(UnwrittenWords, ComeBackAsLoadedInTheirClass) {
   const UnwrittenCase& c = GetParam();
-  MatVariable v;
-  v.cls = c.cls;
-  v.dims = {1, 4};
-  v.values = c.initial;
-  writeMat(dir_ / "in.mat", {{"sram0", v}});
+  writeMat(dir_ / "in.mat", {{"sram0", ofClass(c.cls, {1, 4}, c.initial)}});
   oneBank({read(0, 1), read(2, 2), read(3, 3), write(0, 0, 0), write(1, c.word1, 15)}, "0", 4);
   const RunOutput r = simrun("--load in.mat --save out.mat m.toml");
   ASSERT_EQ(r.status, 0) << r.err;

@@ -15,24 +15,19 @@
 #include <utility>
 #include <vector>
 
+#include "bank_drive.h"
 #include "engine.h"
 #include "mexhost.h"
 
 namespace {
 
 constexpr std::size_t kWords = 1048576;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using banktest::Drive;
+using banktest::kInf;
+using banktest::kNaN;
+using banktest::number;
 constexpr double kTwo32 = 4294967296.0;
 constexpr double kTwo63 = 9223372036854775808.0;
-
-struct Drive {
-  double data = 0;
-  double address = 0;
-  double writeEnable = 0;
-  double tag = 0;
-  double byteEnables = 0;
-};
 
 // The low 32 bits of v truncated towards zero, two's complement for negative
 // values, worked out from v's binary form |v| = m * 2^e (m an integer of at
@@ -51,14 +46,6 @@ uint32_t low32OfTruncation(double v) {
   }
   const auto low = static_cast<uint32_t>(magnitude);
   return v < 0 ? 0u - low : low;
-}
-
-std::string shown(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
 }
 
 // The bank as described: states 1 to 8, the image, and the messages it prints.
@@ -121,7 +108,7 @@ class PlainBank {
     const uint32_t wrapped = low32OfTruncation(a) & 0xFFFFF;
     if (!warned_) {
       warned_ = true;
-      messages_ += "Warning: SRAMSIM(0) address " + shown(a) +
+      messages_ += "Warning: SRAMSIM(0) address " + number(a) +
                    " is outside 0 to 1048575: the low 20 bits are used (address " +
                    std::to_string(wrapped) + "); further addresses out of range are not reported\n";
     }
@@ -203,18 +190,18 @@ void expectSameTrace(const Trace& block, const Trace& plain, const std::vector<D
   for (std::size_t k = 0; k < plain.readData.size(); ++k) {
     const Drive& d = k >= 4 ? steps[k - 4] : Drive{};
     ASSERT_EQ(block.readData[k], plain.readData[k])
-        << "read data at step " << k << "; inputs of step k-4: data " << shown(d.data)
-        << ", address " << shown(d.address) << ", write enable " << shown(d.writeEnable)
-        << ", byte enables " << shown(d.byteEnables);
+        << "read data at step " << k << "; inputs of step k-4: data " << number(d.data)
+        << ", address " << number(d.address) << ", write enable " << number(d.writeEnable)
+        << ", byte enables " << number(d.byteEnables);
     ASSERT_TRUE(sameBits(block.tags[k], plain.tags[k]))
-        << "tag at step " << k << ": " << shown(block.tags[k]) << " against "
-        << shown(plain.tags[k]);
+        << "tag at step " << k << ": " << number(block.tags[k]) << " against "
+        << number(plain.tags[k]);
   }
   EXPECT_EQ(block.messages, plain.messages);
   ASSERT_EQ(block.image.size(), plain.image.size());
   for (std::size_t i = 0; i < plain.image.size(); ++i) {
     ASSERT_TRUE(sameBits(block.image[i], plain.image[i]))
-        << "word " << i << ": " << shown(block.image[i]) << " against " << shown(plain.image[i]);
+        << "word " << i << ": " << number(block.image[i]) << " against " << number(plain.image[i]);
   }
 }
 
