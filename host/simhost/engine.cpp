@@ -102,6 +102,11 @@ struct StepCall {
   Node* node;
 };
 
+// What a phase without callbacks calls.
+void idle(SimStruct*, int_T) {}
+SimStruct idleSimStruct{};
+const StepCall kIdleCall{idle, &idleSimStruct, nullptr};
+
 constexpr long kNever = std::numeric_limits<long>::max();
 constexpr std::size_t kRowCopy = 8;  // table rows of up to this many ports are copied whole
 
@@ -117,16 +122,21 @@ struct Engine::Impl {
   std::vector<RecorderEntry> recorders;
   std::vector<Node*> blocks;   // the S-function nodes, in sorted order
   std::vector<double> ground;  // what unwired inputs read
+  // A table source copies kRowCopy ports of its row per entry (a wider one
+  // has an entry per kRowCopy ports); table data and outputs are padded for
+  // the copy.
   struct TableDrive {
+    double* outputs;     // the source's output storage (of these ports)
+    const double* row;   // this step's row (of these ports)
+    const double* last;  // the last row, which holds after the table ends
+    std::size_t rowSize;  // the table's ports
     const double* first;  // row 0
-    const double* last;   // the last row, which holds after the table ends
-    const double* row;    // this step's row
-    std::size_t ports;
-    double* outputs;  // the source's output storage; null ends the list
   };
-  std::vector<TableDrive> tables;     // ended by an entry without outputs
-  std::vector<StepCall> outputCalls;  // every block, in sorted order, then {}
-  std::vector<StepCall> updateCalls;  // the blocks with mdlUpdate, in sorted order, then {}
+  std::vector<TableDrive> tables;
+  // Every block's mdlOutputs, and every mdlUpdate, in sorted order; a phase
+  // without callbacks holds the idle one, so that neither is empty.
+  std::vector<StepCall> outputCalls;
+  std::vector<StepCall> updateCalls;
   bool compiled = false;
 
   // The running simulation.
@@ -134,6 +144,7 @@ struct Engine::Impl {
   std::atomic<long> ownLook{kNever};   // look without a monitor
   std::atomic<long>* look = &ownLook;  // the monitor's, or ownLook
   std::string writeError;              // the first recorder failure of the run
+  double time = 0.0;                   // what ssGetT gives every block
 
   Node& add(const std::string& name, NodeKind kind) {
     if (name.empty()) throw ModelError("a block needs a name");
@@ -196,6 +207,7 @@ struct Engine::Impl {
     node.S.path = node.path.c_str();
     node.S.hostOps = &kHostOps;
     node.S.hostData = &node;
+    node.S.time = &time;
     node.paramPointers.assign(node.params.begin(), node.params.end());
     node.S.sfcnParamsCount = static_cast<int_T>(node.params.size());
     node.S.sfcnParams = node.paramPointers.data();
@@ -415,14 +427,14 @@ struct Engine::Impl {
     layOutSteps();
     tables.clear();
     for (auto& node : nodes) {
-      if (node->kind != NodeKind::Table || node->tablePorts == 0) continue;
-      const std::size_t rows = node->tableRows;
-      if (rows) {
-        tables.push_back({node->values.data(), node->values.data() + (rows - 1) * node->tablePorts,
-                          nullptr, node->tablePorts, node->outputStorage.data()});
+      if (node->kind != NodeKind::Table || node->tablePorts == 0 || node->tableRows == 0) continue;
+      const std::size_t ports = node->tablePorts;
+      for (std::size_t port = 0; port < ports; port += kRowCopy) {
+        const double* const first = node->values.data() + port;
+        tables.push_back({node->outputStorage.data() + port, first,
+                          first + (node->tableRows - 1) * ports, ports, first});
       }
     }
-    tables.push_back({});
     for (RecorderEntry& entry : recorders) {
       entry.sources.clear();
       for (const PortRef& ref : entry.signals) entry.sources.push_back(outputPointer(ref));
@@ -518,8 +530,8 @@ struct Engine::Impl {
       if (node->S.callbacks.mdlUpdate)
         updateCalls.push_back({node->S.callbacks.mdlUpdate, &node->S, node});
     }
-    outputCalls.push_back({});
-    updateCalls.push_back({});
+    if (outputCalls.empty()) outputCalls.push_back(kIdleCall);
+    if (updateCalls.empty()) updateCalls.push_back(kIdleCall);
   }
 
   void resetStorage() {
@@ -530,29 +542,22 @@ struct Engine::Impl {
       std::fill(node->iwork.begin(), node->iwork.end(), 0);
       std::fill(node->pwork.begin(), node->pwork.end(), nullptr);
       node->started = false;
-      node->S.t = 0.0;
       node->S.errorStatus = nullptr;
       if (node->kind == NodeKind::Constant) node->outputStorage = node->values;
     }
     for (TableDrive& t : tables) t.row = t.first;
+    time = 0.0;
     writeError.clear();
   }
 
-  // Table sources copy their row of the step into their outputs; the last
-  // row holds after the table ends. A row of up to kRowCopy ports is copied
-  // whole, in a copy of fixed size: table data and outputs are padded for it.
-  [[gnu::always_inline]] static void driveTables(TableDrive* t) {
-    for (; t->outputs; ++t) {
-      double* const to = t->outputs;
+  // Table sources (at least one) copy their row of the step into their
+  // outputs; the last row holds after the table ends.
+  [[gnu::always_inline]] static void driveTables(TableDrive* t, const TableDrive* end) {
+    do {
       const double* const row = t->row;
-      const std::size_t ports = t->ports;
-      if (ports <= kRowCopy) [[likely]] {
-        std::memcpy(to, row, kRowCopy * sizeof(double));
-      } else {
-        std::memcpy(to, row, ports * sizeof(double));
-      }
-      if (row != t->last) t->row = row + ports;
-    }
+      std::memcpy(t->outputs, row, kRowCopy * sizeof(double));
+      if (row != t->last) t->row = row + t->rowSize;
+    } while (++t != end);
   }
 
   void beginRecorders() {
@@ -639,62 +644,89 @@ struct Engine::Impl {
   // from its own next callback, which is in the next phase). A MATLAB error
   // thrown by a callback is caught once, around the loop.
   void stepAll(long steps, const StepObserver& afterOutputs, RunResult& result) {
-    std::atomic<long>& lookAt = *look;
     const bool extras = !recorders.empty() || afterOutputs;
+    if (tables.empty()) {
+      extras ? stepLoop<false, true>(steps, afterOutputs, result)
+             : stepLoop<false, false>(steps, afterOutputs, result);
+    } else {
+      extras ? stepLoop<true, true>(steps, afterOutputs, result)
+             : stepLoop<true, false>(steps, afterOutputs, result);
+    }
+  }
+
+  // kTables: the model has table sources; kExtras: recorders or an observer
+  // follow each step's outputs.
+  template <bool kTables, bool kExtras>
+  [[gnu::noinline]] void stepLoop(long steps, const StepObserver& afterOutputs, RunResult& result) {
+    std::atomic<long>& lookAt = *look;
     TableDrive* const tableList = tables.data();
+    const TableDrive* const tablesEnd = tableList + tables.size();
     const StepCall* const outputList = outputCalls.data();
+    const StepCall* const outputsEnd = outputList + outputCalls.size();
     const StepCall* const updateList = updateCalls.data();
+    const StepCall* const updatesEnd = updateList + updateCalls.size();
     long step = 0;
     const StepCall* call = nullptr;  // the running callback, for a thrown error
     try {
       host::CallbackFrames frames;
-      for (; step < steps; ++step) {
+      // Looks are kept at or before the end, so that one compare per step
+      // serves both.
+      lookAt.store(std::min(lookAt.load(std::memory_order_relaxed), steps),
+                   std::memory_order_relaxed);
+      for (;; ++step) {
         if (long due = lookAt.load(std::memory_order_relaxed); step >= due) [[unlikely]] {
+          if (step >= steps) break;
           const long next = nextLook(step, steps, result);
           if (next < 0) break;
           // A signal handler's 0 since the load stays, to be heard next step.
-          lookAt.compare_exchange_strong(due, next, std::memory_order_relaxed);
+          lookAt.compare_exchange_strong(due, std::min(next, steps), std::memory_order_relaxed);
         }
-        driveTables(tableList);
-        const double t = static_cast<double>(step);
-        for (call = outputList; call->fn; ++call) {
-          SimStruct* S = call->S;
-          S->t = t;
-          call->fn(S, 0);
-          if (S->errorStatus) [[unlikely]]
-            return fail(result, *call, "mdlOutputs", S->errorStatus, step);
-        }
+        if constexpr (kTables) driveTables(tableList, tablesEnd);
+        time = static_cast<double>(step);
+        if (!callPhase(call, outputList, outputsEnd)) [[unlikely]]
+          return fail(result, *call, "mdlOutputs", step);
         frames.released();
-        call = nullptr;
-        if (extras) {
+        if constexpr (kExtras) {
+          call = nullptr;
           if (!sampleRecorders(step)) lookAt.store(0, std::memory_order_relaxed);
           if (afterOutputs) afterOutputs(step);
         }
-        for (call = updateList; call->fn; ++call) {
-          SimStruct* S = call->S;
-          call->fn(S, 0);
-          if (S->errorStatus) [[unlikely]]
-            return fail(result, *call, "mdlUpdate", S->errorStatus, step);
-        }
+        if (!callPhase(call, updateList, updatesEnd)) [[unlikely]]
+          return fail(result, *call, "mdlUpdate", step);
         frames.released();
         call = nullptr;
       }
     } catch (...) {
       if (!call) throw;  // from the observer or the monitor
-      const bool inOutputs = call >= outputList && call < outputList + outputCalls.size();
-      return fail(result, *call, inOutputs ? "mdlOutputs" : "mdlUpdate",
-                  describe(std::current_exception()).c_str(), step);
+      const bool inOutputs = call >= outputList && call < outputsEnd;
+      return fail(result, *call, inOutputs ? "mdlOutputs" : "mdlUpdate", step,
+                  describe(std::current_exception()).c_str());
     }
     result.steps = step;
   }
 
+  // Calls one phase's callbacks (at least one) in order. False, with call at
+  // the failing one, when a block set its error status.
+  [[gnu::always_inline]] static bool callPhase(const StepCall*& call, const StepCall* first,
+                                               const StepCall* end) {
+    call = first;
+    do {
+      SimStruct* const S = call->S;
+      call->fn(S, 0);
+      if (S->errorStatus) [[unlikely]]
+        return false;
+    } while (++call != end);
+    return true;
+  }
+
+  // A block's error in a step; message defaults to its error status.
   [[gnu::cold, gnu::noinline]] static void fail(RunResult& result, const StepCall& call,
-                                                const char* callback, const char* message,
-                                                long step) {
+                                                const char* callback, long step,
+                                                const char* message = nullptr) {
     result.ok = false;
     result.block = call.node->name;
     result.callback = callback;
-    result.message = message;
+    result.message = message ? message : call.S->errorStatus;
     result.steps = step;
   }
 
