@@ -124,17 +124,19 @@ struct Engine::Impl {
   std::vector<double> ground;  // what unwired inputs read
   // A table source copies kRowCopy ports of its row per entry (a wider one
   // has an entry per kRowCopy ports); table data and outputs are padded for
-  // the copy.
+  // the copy. From the step that shows its last row it moves no more: the
+  // step loop sets stride to 0 then, between steps.
   struct TableDrive {
-    double* outputs;     // the source's output storage (of these ports)
-    const double* row;   // this step's row (of these ports)
-    const double* last;  // the last row, which holds after the table ends
-    std::size_t rowSize;  // the table's ports
+    double* outputs;      // the source's output storage (of these ports); null ends the list
+    const double* row;    // this step's row (of these ports)
+    std::size_t stride;   // to the next row: the table's ports, or 0
     const double* first;  // row 0
+    std::size_t ports;    // the table's
+    long lastStep;        // the step that shows the last row
   };
   std::vector<TableDrive> tables;
-  // Every block's mdlOutputs, and every mdlUpdate, in sorted order; a phase
-  // without callbacks holds the idle one, so that neither is empty.
+  // Every block's mdlOutputs, and every mdlUpdate, in sorted order, then {};
+  // a phase without callbacks holds the idle one, so that neither is empty.
   std::vector<StepCall> outputCalls;
   std::vector<StepCall> updateCalls;
   bool compiled = false;
@@ -431,10 +433,11 @@ struct Engine::Impl {
       const std::size_t ports = node->tablePorts;
       for (std::size_t port = 0; port < ports; port += kRowCopy) {
         const double* const first = node->values.data() + port;
-        tables.push_back({node->outputStorage.data() + port, first,
-                          first + (node->tableRows - 1) * ports, ports, first});
+        tables.push_back({node->outputStorage.data() + port, first, ports, first, ports,
+                          static_cast<long>(node->tableRows) - 1});
       }
     }
+    if (!tables.empty()) tables.push_back({});
     for (RecorderEntry& entry : recorders) {
       entry.sources.clear();
       for (const PortRef& ref : entry.signals) entry.sources.push_back(outputPointer(ref));
@@ -532,6 +535,8 @@ struct Engine::Impl {
     }
     if (outputCalls.empty()) outputCalls.push_back(kIdleCall);
     if (updateCalls.empty()) updateCalls.push_back(kIdleCall);
+    outputCalls.push_back({});
+    updateCalls.push_back({});
   }
 
   void resetStorage() {
@@ -545,19 +550,37 @@ struct Engine::Impl {
       node->S.errorStatus = nullptr;
       if (node->kind == NodeKind::Constant) node->outputStorage = node->values;
     }
-    for (TableDrive& t : tables) t.row = t.first;
+    for (TableDrive& t : tables) {  // the end's too: null
+      t.row = t.first;
+      t.stride = t.ports;
+    }
     time = 0.0;
     writeError.clear();
   }
 
   // Table sources (at least one) copy their row of the step into their
-  // outputs; the last row holds after the table ends.
-  [[gnu::always_inline]] static void driveTables(TableDrive* t, const TableDrive* end) {
+  // outputs.
+  [[gnu::always_inline]] static void driveTables(TableDrive* t) {
     do {
       const double* const row = t->row;
       std::memcpy(t->outputs, row, kRowCopy * sizeof(double));
-      if (row != t->last) t->row = row + t->rowSize;
-    } while (++t != end);
+      t->row = row + t->stride;
+    } while ((++t)->outputs);
+  }
+
+  // Before step: the tables that show their last row from this step on hold
+  // it. Returns the next step at which one does so.
+  long endTables(long step) {
+    long next = kNever;
+    for (TableDrive& t : tables) {
+      if (!t.outputs || !t.stride) continue;
+      if (t.lastStep <= step) {
+        t.stride = 0;
+      } else {
+        next = std::min(next, t.lastStep);
+      }
+    }
+    return next;
   }
 
   void beginRecorders() {
@@ -660,30 +683,36 @@ struct Engine::Impl {
   [[gnu::noinline]] void stepLoop(long steps, const StepObserver& afterOutputs, RunResult& result) {
     std::atomic<long>& lookAt = *look;
     TableDrive* const tableList = tables.data();
-    const TableDrive* const tablesEnd = tableList + tables.size();
     const StepCall* const outputList = outputCalls.data();
-    const StepCall* const outputsEnd = outputList + outputCalls.size();
     const StepCall* const updateList = updateCalls.data();
-    const StepCall* const updatesEnd = updateList + updateCalls.size();
     long step = 0;
     const StepCall* call = nullptr;  // the running callback, for a thrown error
     try {
       host::CallbackFrames frames;
-      // Looks are kept at or before the end, so that one compare per step
-      // serves both.
-      lookAt.store(std::min(lookAt.load(std::memory_order_relaxed), steps),
-                   std::memory_order_relaxed);
+      // The loop looks between steps when the monitor is due, a table
+      // reaches its last row, or the run ends: look holds the earliest, so
+      // that one compare per step serves all three. A value below the one
+      // set (a signal handler's 0, a recorder's failure) asks for the
+      // monitor at once.
+      long monitorAt = 0;                       // the monitor's next look
+      long tablesAt = kTables ? 0 : kNever;     // the next table end
+      long lookSet = std::min(lookAt.load(std::memory_order_relaxed), steps);
+      lookAt.store(lookSet, std::memory_order_relaxed);
       for (;; ++step) {
         if (long due = lookAt.load(std::memory_order_relaxed); step >= due) [[unlikely]] {
           if (step >= steps) break;
-          const long next = nextLook(step, steps, result);
-          if (next < 0) break;
+          if (step >= tablesAt) tablesAt = endTables(step);
+          if (step >= monitorAt || due != lookSet) {
+            monitorAt = nextLook(step, steps, result);
+            if (monitorAt < 0) break;
+          }
+          lookSet = std::min({monitorAt, tablesAt, steps});
           // A signal handler's 0 since the load stays, to be heard next step.
-          lookAt.compare_exchange_strong(due, std::min(next, steps), std::memory_order_relaxed);
+          lookAt.compare_exchange_strong(due, lookSet, std::memory_order_relaxed);
         }
-        if constexpr (kTables) driveTables(tableList, tablesEnd);
+        if constexpr (kTables) driveTables(tableList);
         time = static_cast<double>(step);
-        if (!callPhase(call, outputList, outputsEnd)) [[unlikely]]
+        if (!callPhase(call, outputList)) [[unlikely]]
           return fail(result, *call, "mdlOutputs", step);
         frames.released();
         if constexpr (kExtras) {
@@ -691,14 +720,14 @@ struct Engine::Impl {
           if (!sampleRecorders(step)) lookAt.store(0, std::memory_order_relaxed);
           if (afterOutputs) afterOutputs(step);
         }
-        if (!callPhase(call, updateList, updatesEnd)) [[unlikely]]
+        if (!callPhase(call, updateList)) [[unlikely]]
           return fail(result, *call, "mdlUpdate", step);
         frames.released();
         call = nullptr;
       }
     } catch (...) {
       if (!call) throw;  // from the observer or the monitor
-      const bool inOutputs = call >= outputList && call < outputsEnd;
+      const bool inOutputs = call >= outputList && call < outputList + outputCalls.size();
       return fail(result, *call, inOutputs ? "mdlOutputs" : "mdlUpdate", step,
                   describe(std::current_exception()).c_str());
     }
@@ -707,15 +736,14 @@ struct Engine::Impl {
 
   // Calls one phase's callbacks (at least one) in order. False, with call at
   // the failing one, when a block set its error status.
-  [[gnu::always_inline]] static bool callPhase(const StepCall*& call, const StepCall* first,
-                                               const StepCall* end) {
+  [[gnu::always_inline]] static bool callPhase(const StepCall*& call, const StepCall* first) {
     call = first;
     do {
-      SimStruct* const S = call->S;
-      call->fn(S, 0);
-      if (S->errorStatus) [[unlikely]]
+      call->fn(call->S, 0);
+      // Read again: the loop keeps one register less across the call.
+      if (call->S->errorStatus) [[unlikely]]
         return false;
-    } while (++call != end);
+    } while ((++call)->fn);
     return true;
   }
 
