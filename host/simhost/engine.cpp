@@ -689,26 +689,11 @@ struct Engine::Impl {
     const StepCall* call = nullptr;  // the running callback, for a thrown error
     try {
       host::CallbackFrames frames;
-      // The loop looks between steps when the monitor is due, a table
-      // reaches its last row, or the run ends: look holds the earliest, so
-      // that one compare per step serves all three. A value below the one
-      // set (a signal handler's 0, a recorder's failure) asks for the
-      // monitor at once.
-      long monitorAt = 0;                       // the monitor's next look
-      long tablesAt = kTables ? 0 : kNever;     // the next table end
-      long lookSet = std::min(lookAt.load(std::memory_order_relaxed), steps);
-      lookAt.store(lookSet, std::memory_order_relaxed);
+      Looks looks{0, kTables ? 0 : kNever, std::min(lookAt.load(std::memory_order_relaxed), steps)};
+      lookAt.store(looks.set, std::memory_order_relaxed);
       for (;; ++step) {
         if (long due = lookAt.load(std::memory_order_relaxed); step >= due) [[unlikely]] {
-          if (step >= steps) break;
-          if (step >= tablesAt) tablesAt = endTables(step);
-          if (step >= monitorAt || due != lookSet) {
-            monitorAt = nextLook(step, steps, result);
-            if (monitorAt < 0) break;
-          }
-          lookSet = std::min({monitorAt, tablesAt, steps});
-          // A signal handler's 0 since the load stays, to be heard next step.
-          lookAt.compare_exchange_strong(due, lookSet, std::memory_order_relaxed);
+          if (!lookBetween(step, due, steps, looks, result)) break;
         }
         if constexpr (kTables) driveTables(tableList);
         time = static_cast<double>(step);
@@ -732,6 +717,31 @@ struct Engine::Impl {
                   describe(std::current_exception()).c_str());
     }
     result.steps = step;
+  }
+
+  // The loop looks between steps when the monitor is due, a table reaches
+  // its last row, or the run ends: the run's look holds the earliest, so
+  // that one compare per step serves all three. A look below the one set (a
+  // signal handler's 0, a recorder's failure) asks for the monitor at once.
+  struct Looks {
+    long monitorAt;  // the monitor's next look
+    long tablesAt;   // the next table end
+    long set;        // the look last set
+  };
+
+  // Before step, when it reached the look due. False ends the run here.
+  [[gnu::noinline]] bool lookBetween(long step, long due, long steps, Looks& looks,
+                                     RunResult& result) {
+    if (step >= steps) return false;
+    if (step >= looks.tablesAt) looks.tablesAt = endTables(step);
+    if (step >= looks.monitorAt || due != looks.set) {
+      looks.monitorAt = nextLook(step, steps, result);
+      if (looks.monitorAt < 0) return false;
+    }
+    looks.set = std::min({looks.monitorAt, looks.tablesAt, steps});
+    // A signal handler's 0 since the load stays, to be heard next step.
+    look->compare_exchange_strong(due, looks.set, std::memory_order_relaxed);
+    return true;
   }
 
   // Calls one phase's callbacks (at least one) in order. False, with call at
