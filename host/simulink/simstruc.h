@@ -49,7 +49,7 @@ enum {
 #define UNUSED_ARG(arg) ((void)(arg))
 
 /* Identifies a SimStruct of this layout; the entry code refuses any other. */
-#define SS_SIMSTRUCT_MAGIC 0x564b5353u
+#define SS_SIMSTRUCT_MAGIC 0x564b5354u
 #define SS_MAX_SAMPLE_TIMES 4
 
 /* The text a host passes as the first argument of the registration call. */
