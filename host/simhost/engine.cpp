@@ -102,6 +102,11 @@ struct StepCall {
   Node* node;
 };
 
+// What a phase without callbacks calls.
+void idle(SimStruct*, int_T) {}
+SimStruct idleSimStruct{};
+const StepCall kIdleCall{idle, &idleSimStruct, nullptr};
+
 constexpr long kNever = std::numeric_limits<long>::max();
 constexpr std::size_t kRowCopy = 8;  // table rows of up to this many ports are copied whole
 
@@ -117,16 +122,23 @@ struct Engine::Impl {
   std::vector<RecorderEntry> recorders;
   std::vector<Node*> blocks;   // the S-function nodes, in sorted order
   std::vector<double> ground;  // what unwired inputs read
+  // A table source copies kRowCopy ports of its row per entry (a wider one
+  // has an entry per kRowCopy ports); table data and outputs are padded for
+  // the copy. From the step that shows its last row it moves no more: the
+  // step loop sets stride to 0 then, between steps.
   struct TableDrive {
+    double* outputs;      // the source's output storage (of these ports); null ends the list
+    const double* row;    // this step's row (of these ports)
+    std::size_t stride;   // to the next row: the table's ports, or 0
     const double* first;  // row 0
-    const double* last;   // the last row, which holds after the table ends
-    const double* row;    // this step's row
-    std::size_t ports;
-    double* outputs;  // the source's output storage; null ends the list
+    std::size_t ports;    // the table's
+    long lastStep;        // the step that shows the last row
   };
-  std::vector<TableDrive> tables;     // ended by an entry without outputs
-  std::vector<StepCall> outputCalls;  // every block, in sorted order, then {}
-  std::vector<StepCall> updateCalls;  // the blocks with mdlUpdate, in sorted order, then {}
+  std::vector<TableDrive> tables;
+  // Every block's mdlOutputs, and every mdlUpdate, in sorted order, then {};
+  // a phase without callbacks holds the idle one, so that neither is empty.
+  std::vector<StepCall> outputCalls;
+  std::vector<StepCall> updateCalls;
   bool compiled = false;
 
   // The running simulation.
@@ -134,6 +146,7 @@ struct Engine::Impl {
   std::atomic<long> ownLook{kNever};   // look without a monitor
   std::atomic<long>* look = &ownLook;  // the monitor's, or ownLook
   std::string writeError;              // the first recorder failure of the run
+  double time = 0.0;                   // what ssGetT gives every block
 
   Node& add(const std::string& name, NodeKind kind) {
     if (name.empty()) throw ModelError("a block needs a name");
@@ -196,6 +209,7 @@ struct Engine::Impl {
     node.S.path = node.path.c_str();
     node.S.hostOps = &kHostOps;
     node.S.hostData = &node;
+    node.S.time = &time;
     node.paramPointers.assign(node.params.begin(), node.params.end());
     node.S.sfcnParamsCount = static_cast<int_T>(node.params.size());
     node.S.sfcnParams = node.paramPointers.data();
@@ -415,14 +429,15 @@ struct Engine::Impl {
     layOutSteps();
     tables.clear();
     for (auto& node : nodes) {
-      if (node->kind != NodeKind::Table || node->tablePorts == 0) continue;
-      const std::size_t rows = node->tableRows;
-      if (rows) {
-        tables.push_back({node->values.data(), node->values.data() + (rows - 1) * node->tablePorts,
-                          nullptr, node->tablePorts, node->outputStorage.data()});
+      if (node->kind != NodeKind::Table || node->tablePorts == 0 || node->tableRows == 0) continue;
+      const std::size_t ports = node->tablePorts;
+      for (std::size_t port = 0; port < ports; port += kRowCopy) {
+        const double* const first = node->values.data() + port;
+        tables.push_back({node->outputStorage.data() + port, first, ports, first, ports,
+                          static_cast<long>(node->tableRows) - 1});
       }
     }
-    tables.push_back({});
+    if (!tables.empty()) tables.push_back({});
     for (RecorderEntry& entry : recorders) {
       entry.sources.clear();
       for (const PortRef& ref : entry.signals) entry.sources.push_back(outputPointer(ref));
@@ -518,6 +533,8 @@ struct Engine::Impl {
       if (node->S.callbacks.mdlUpdate)
         updateCalls.push_back({node->S.callbacks.mdlUpdate, &node->S, node});
     }
+    if (outputCalls.empty()) outputCalls.push_back(kIdleCall);
+    if (updateCalls.empty()) updateCalls.push_back(kIdleCall);
     outputCalls.push_back({});
     updateCalls.push_back({});
   }
@@ -530,29 +547,40 @@ struct Engine::Impl {
       std::fill(node->iwork.begin(), node->iwork.end(), 0);
       std::fill(node->pwork.begin(), node->pwork.end(), nullptr);
       node->started = false;
-      node->S.t = 0.0;
       node->S.errorStatus = nullptr;
       if (node->kind == NodeKind::Constant) node->outputStorage = node->values;
     }
-    for (TableDrive& t : tables) t.row = t.first;
+    for (TableDrive& t : tables) {  // the end's too: null
+      t.row = t.first;
+      t.stride = t.ports;
+    }
+    time = 0.0;
     writeError.clear();
   }
 
-  // Table sources copy their row of the step into their outputs; the last
-  // row holds after the table ends. A row of up to kRowCopy ports is copied
-  // whole, in a copy of fixed size: table data and outputs are padded for it.
+  // Table sources (at least one) copy their row of the step into their
+  // outputs.
   [[gnu::always_inline]] static void driveTables(TableDrive* t) {
-    for (; t->outputs; ++t) {
-      double* const to = t->outputs;
+    do {
       const double* const row = t->row;
-      const std::size_t ports = t->ports;
-      if (ports <= kRowCopy) [[likely]] {
-        std::memcpy(to, row, kRowCopy * sizeof(double));
+      std::memcpy(t->outputs, row, kRowCopy * sizeof(double));
+      t->row = row + t->stride;
+    } while ((++t)->outputs);
+  }
+
+  // Before step: the tables that show their last row from this step on hold
+  // it. Returns the next step at which one does so.
+  long endTables(long step) {
+    long next = kNever;
+    for (TableDrive& t : tables) {
+      if (!t.outputs || !t.stride) continue;
+      if (t.lastStep <= step) {
+        t.stride = 0;
       } else {
-        std::memcpy(to, row, ports * sizeof(double));
+        next = std::min(next, t.lastStep);
       }
-      if (row != t->last) t->row = row + ports;
     }
+    return next;
   }
 
   void beginRecorders() {
@@ -639,8 +667,21 @@ struct Engine::Impl {
   // from its own next callback, which is in the next phase). A MATLAB error
   // thrown by a callback is caught once, around the loop.
   void stepAll(long steps, const StepObserver& afterOutputs, RunResult& result) {
-    std::atomic<long>& lookAt = *look;
     const bool extras = !recorders.empty() || afterOutputs;
+    if (tables.empty()) {
+      extras ? stepLoop<false, true>(steps, afterOutputs, result)
+             : stepLoop<false, false>(steps, afterOutputs, result);
+    } else {
+      extras ? stepLoop<true, true>(steps, afterOutputs, result)
+             : stepLoop<true, false>(steps, afterOutputs, result);
+    }
+  }
+
+  // kTables: the model has table sources; kExtras: recorders or an observer
+  // follow each step's outputs.
+  template <bool kTables, bool kExtras>
+  [[gnu::noinline]] void stepLoop(long steps, const StepObserver& afterOutputs, RunResult& result) {
+    std::atomic<long>& lookAt = *look;
     TableDrive* const tableList = tables.data();
     const StepCall* const outputList = outputCalls.data();
     const StepCall* const updateList = updateCalls.data();
@@ -648,53 +689,82 @@ struct Engine::Impl {
     const StepCall* call = nullptr;  // the running callback, for a thrown error
     try {
       host::CallbackFrames frames;
-      for (; step < steps; ++step) {
+      Looks looks{0, kTables ? 0 : kNever, std::min(lookAt.load(std::memory_order_relaxed), steps)};
+      lookAt.store(looks.set, std::memory_order_relaxed);
+      for (;; ++step) {
         if (long due = lookAt.load(std::memory_order_relaxed); step >= due) [[unlikely]] {
-          const long next = nextLook(step, steps, result);
-          if (next < 0) break;
-          // A signal handler's 0 since the load stays, to be heard next step.
-          lookAt.compare_exchange_strong(due, next, std::memory_order_relaxed);
+          if (!lookBetween(step, due, steps, looks, result)) break;
         }
-        driveTables(tableList);
-        const double t = static_cast<double>(step);
-        for (call = outputList; call->fn; ++call) {
-          SimStruct* S = call->S;
-          S->t = t;
-          call->fn(S, 0);
-          if (S->errorStatus) [[unlikely]]
-            return fail(result, *call, "mdlOutputs", S->errorStatus, step);
-        }
+        if constexpr (kTables) driveTables(tableList);
+        time = static_cast<double>(step);
+        if (!callPhase(call, outputList)) [[unlikely]]
+          return fail(result, *call, "mdlOutputs", step);
         frames.released();
-        call = nullptr;
-        if (extras) {
+        if constexpr (kExtras) {
+          call = nullptr;
           if (!sampleRecorders(step)) lookAt.store(0, std::memory_order_relaxed);
           if (afterOutputs) afterOutputs(step);
         }
-        for (call = updateList; call->fn; ++call) {
-          SimStruct* S = call->S;
-          call->fn(S, 0);
-          if (S->errorStatus) [[unlikely]]
-            return fail(result, *call, "mdlUpdate", S->errorStatus, step);
-        }
+        if (!callPhase(call, updateList)) [[unlikely]]
+          return fail(result, *call, "mdlUpdate", step);
         frames.released();
         call = nullptr;
       }
     } catch (...) {
       if (!call) throw;  // from the observer or the monitor
       const bool inOutputs = call >= outputList && call < outputList + outputCalls.size();
-      return fail(result, *call, inOutputs ? "mdlOutputs" : "mdlUpdate",
-                  describe(std::current_exception()).c_str(), step);
+      return fail(result, *call, inOutputs ? "mdlOutputs" : "mdlUpdate", step,
+                  describe(std::current_exception()).c_str());
     }
     result.steps = step;
   }
 
+  // The loop looks between steps when the monitor is due, a table reaches
+  // its last row, or the run ends: the run's look holds the earliest, so
+  // that one compare per step serves all three. A look below the one set (a
+  // signal handler's 0, a recorder's failure) asks for the monitor at once.
+  struct Looks {
+    long monitorAt;  // the monitor's next look
+    long tablesAt;   // the next table end
+    long set;        // the look last set
+  };
+
+  // Before step, when it reached the look due. False ends the run here.
+  [[gnu::noinline]] bool lookBetween(long step, long due, long steps, Looks& looks,
+                                     RunResult& result) {
+    if (step >= steps) return false;
+    if (step >= looks.tablesAt) looks.tablesAt = endTables(step);
+    if (step >= looks.monitorAt || due != looks.set) {
+      looks.monitorAt = nextLook(step, steps, result);
+      if (looks.monitorAt < 0) return false;
+    }
+    looks.set = std::min({looks.monitorAt, looks.tablesAt, steps});
+    // A signal handler's 0 since the load stays, to be heard next step.
+    look->compare_exchange_strong(due, looks.set, std::memory_order_relaxed);
+    return true;
+  }
+
+  // Calls one phase's callbacks (at least one) in order. False, with call at
+  // the failing one, when a block set its error status.
+  [[gnu::always_inline]] static bool callPhase(const StepCall*& call, const StepCall* first) {
+    call = first;
+    do {
+      call->fn(call->S, 0);
+      // Read again: the loop keeps one register less across the call.
+      if (call->S->errorStatus) [[unlikely]]
+        return false;
+    } while ((++call)->fn);
+    return true;
+  }
+
+  // A block's error in a step; message defaults to its error status.
   [[gnu::cold, gnu::noinline]] static void fail(RunResult& result, const StepCall& call,
-                                                const char* callback, const char* message,
-                                                long step) {
+                                                const char* callback, long step,
+                                                const char* message = nullptr) {
     result.ok = false;
     result.block = call.node->name;
     result.callback = callback;
-    result.message = message;
+    result.message = message ? message : call.S->errorStatus;
     result.steps = step;
   }
 

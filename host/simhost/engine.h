@@ -54,6 +54,9 @@ class Recorder {
 // Watches a run from between its steps: interrupts (Ctrl-C) and progress.
 // Before every step the loop compares the step with look, which costs it a
 // load and a compare; a signal handler may set look to 0 to be heard at once.
+// The loop also looks there for its own reasons (a table's end, the run's),
+// so look may hold an earlier step than check() returned; check() is called
+// only when its own step is reached or look was lowered from outside.
 class RunMonitor {
  public:
   virtual ~RunMonitor() = default;
@@ -65,7 +68,7 @@ class RunMonitor {
   // After the last step, before the blocks terminate.
   virtual void stepsEnded() {}
 
-  std::atomic<long> look{0};  // the step at which check() is called next
+  std::atomic<long> look{0};  // the step at which the loop looks next
 };
 
 struct RunResult {

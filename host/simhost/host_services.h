@@ -48,7 +48,7 @@ class CallbackScope : public mexhost::CallScope {};
 class CallbackFrames {
  public:
   CallbackFrames() : outer_(mexhost::detail::callDepth++) {}
-  ~CallbackFrames() {
+  [[gnu::always_inline]] ~CallbackFrames() {
     if (mexhost::detail::framesMade > --mexhost::detail::callDepth) mexhost::detail::closeFrames();
   }
   CallbackFrames(const CallbackFrames&) = delete;

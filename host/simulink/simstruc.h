@@ -49,7 +49,7 @@ enum {
 #define UNUSED_ARG(arg) ((void)(arg))
 
 /* Identifies a SimStruct of this layout; the entry code refuses any other. */
-#define SS_SIMSTRUCT_MAGIC 0x564b5353u
+#define SS_SIMSTRUCT_MAGIC 0x564b5354u
 #define SS_MAX_SAMPLE_TIMES 4
 
 /* The text a host passes as the first argument of the registration call. */
@@ -121,7 +121,7 @@ struct SimStruct_tag {
   uint_T options;
 
   const char_T* errorStatus;
-  time_T t;
+  const time_T* time; /* the host's simulation time, shared by its blocks */
 };
 
 /* Parameters */
@@ -164,7 +164,7 @@ struct SimStruct_tag {
   ((unsigned)(i) < SS_MAX_SAMPLE_TIMES ? ((S)->sampleTimes[(i)] = (v)) : (v))
 #define ssSetOffsetTime(S, i, v) \
   ((unsigned)(i) < SS_MAX_SAMPLE_TIMES ? ((S)->offsetTimes[(i)] = (v)) : (v))
-#define ssGetT(S) ((S)->t)
+#define ssGetT(S) (*(S)->time)
 
 /* Work vectors, modes, zero crossings, options */
 #define ssSetNumRWork(S, n) ((S)->numRWork = (n))

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <matio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -277,6 +278,67 @@ TEST(EngineApi, ARestartBeginsFromFreshStatesAndTwoInstancesKeepTheirOwn) {
     EXPECT_EQ(seen, (std::vector<double>{0, 0, 1, 2, 2, 4}));
   }
   mexhost::takeOutput();
+}
+
+// Counts where the engine looks; returns the next look every `every` steps.
+class CountingMonitor : public simhost::RunMonitor {
+ public:
+  explicit CountingMonitor(long every) : every_(every) {}
+  bool interruptedNow() override { return false; }
+  long check(long step, long) override {
+    checks.push_back(step);
+    return step + every_;
+  }
+  std::vector<long> checks;
+
+ private:
+  long every_;
+};
+
+// Row k drives step k and the last row holds, for tables of one row, of
+// three, and of more ports than a row copy takes at once, with and without
+// a monitor looking in between, over two runs. A look lowered from outside
+// (as a signal handler does) is heard before the next step; table ends do
+// not call the monitor.
+TEST(EngineApi, TablesOfEveryLengthAndWidthHoldTheirLastRowAndTheMonitorLooksOnlyWhenDue) {
+  simhost::Engine engine("m", {PROBE_DIR});
+  const std::size_t wide = 11;
+  std::vector<double> wideRows;
+  for (int row = 0; row < 4; ++row) {
+    for (std::size_t port = 0; port < wide; ++port) wideRows.push_back(100.0 * row + port);
+  }
+  engine.addTable("one", 1, {7});
+  engine.addTable("three", 2, {1, -1, 2, -2, 3, -3});
+  engine.addTable("wide", wide, wideRows);
+  engine.compile();
+  const long steps = 7;
+  for (int run = 0; run < 3; ++run) {
+    CountingMonitor monitor(3);
+    long k = 0;
+    const simhost::RunResult r = engine.run(
+        steps,
+        [&](long step) {
+          ASSERT_EQ(step, k);
+          const double row3 = static_cast<double>(std::min(step, 2L));
+          EXPECT_EQ(engine.output({"one", 0}), 7);
+          EXPECT_EQ(engine.output({"three", 0}), row3 + 1);
+          EXPECT_EQ(engine.output({"three", 1}), -(row3 + 1));
+          for (std::size_t port = 0; port < wide; ++port) {
+            EXPECT_EQ(engine.output({"wide", static_cast<int>(port)}),
+                      100.0 * static_cast<double>(std::min(step, 3L)) + static_cast<double>(port))
+                << "step " << step << " port " << port;
+          }
+          if (step == 1) monitor.look.store(0);
+          ++k;
+        },
+        run == 1 ? nullptr : &monitor);
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.steps, steps);
+    EXPECT_EQ(k, steps);
+    if (run != 1) {
+      EXPECT_EQ(monitor.checks, (std::vector<long>{0, 2, 5}));
+    }
+  }
 }
 
 }  // namespace
