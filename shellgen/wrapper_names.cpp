@@ -31,6 +31,8 @@ bool matches(const char* pattern, const char* name) {
   return *name == '\0';
 }
 
+// The tables keep their hand-aligned columns.
+// clang-format off
 // Outside the generate statements; names inside them are in their own scope.
 constexpr DeclaredName kCommon[] = {
     {"ce_1", Always},    {"clk_1", Always},        {"ce", Always},
@@ -105,6 +107,7 @@ constexpr DeclaredName kBoard6[] = {
     // Types of the DCM generics and the box_type attribute.
     {"integer", Always},       {"string", Always},        {nullptr, Always},
 };
+// clang-format on
 
 bool declares(const DeclaredName* table, const char* name) {
   for (; table->pattern != nullptr; ++table) {

@@ -78,6 +78,9 @@ Master findMaster(const WrapperEntity& w, int board) {
           isInput(w, "lreset_l")};
 }
 
+// The writers keep each VHDL line of the test bench on one source line, as
+// it is written; clang-format would break them at its column limit.
+// clang-format off
 void writeHeader(std::ostream& o, const WrapperEntity& w, const TestbenchTiming& timing) {
   o << "-- Test bench of the GHDL card: clocks, reset and the card bridge's bus\n"
        "-- master around " << w.name << ". Written by the card at configuration.\n"
@@ -291,6 +294,7 @@ BoardPins boardPins(int board) {
     default: return {"lclk", "mclk", "", false};
   }
 }
+// clang-format on
 
 std::string writeTestbench(const WrapperEntity& w, int board, const std::string& vhpiLibrary,
                            const TestbenchTiming& timing, const std::string& bridgeDeclarations) {

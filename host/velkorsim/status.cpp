@@ -24,6 +24,8 @@ const char* designStatusText(VELKOR2_STATUS status) {
 }
 
 const char* builtinStatusText(VELKOR2_STATUS status) {
+  // One status and its text a line.
+  // clang-format off
   switch (status) {
     case StatusOk: return "success";
     case StatusNoSuchCard: return "no card at this index";
@@ -47,6 +49,7 @@ const char* builtinStatusText(VELKOR2_STATUS status) {
     case StatusDesignLost: return "the design's simulation has stopped";
     default: return nullptr;
   }
+  // clang-format on
 }
 
 }  // namespace velkorsim
