@@ -101,7 +101,7 @@ function(velkor_octave_package)
 
   # The headers and the host sources the Makefile names beside the sources.
   set(folders shellgen busmodel sramsim boardlink examples/designs host/simhost host/simulink
-              host/velkor host/velkorsim)
+              host/velkor host/velkorsim host/platform)
   set(source_copies)
   foreach(folder IN LISTS folders)
     file(GLOB found LIST_DIRECTORIES false CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}

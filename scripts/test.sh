@@ -34,6 +34,8 @@ fi
 
 # The commands the guides show, run as written.
 scripts/check-docs.sh
+# The Windows cross build, run under Wine against the Linux build.
+scripts/windows.sh
 
 # The whole suite again under ASan and UBSan, then bounded fuzzing.
 scripts/sanitize.sh

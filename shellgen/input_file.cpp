@@ -6,13 +6,15 @@
 
 #include <cerrno>
 
+#include "../host/platform/file_flags.h"
+
 namespace shellgen {
 
 InputStatus openInputFile(const char* path, std::FILE** file, int* error) {
   *file = nullptr;
   *error = 0;
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | platform::kOpenNoWait | platform::kOpenPrivate);
   if (fd < 0) {
     if (errno == ENOENT) return InputMissing;
     *error = errno;
@@ -28,9 +30,8 @@ InputStatus openInputFile(const char* path, std::FILE** file, int* error) {
     close(fd);
     return InputNotRegular;
   }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  *file = fdopen(fd, "r");
+  platform::clearNoWait(fd);
+  *file = fdopen(fd, "rb");
   if (*file == nullptr) {
     *error = errno;
     close(fd);

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "../host/platform/file_flags.h"
+#include "../host/platform/replace_file.h"
+
 namespace shellgen {
 
 bool openOutput(OutputFile& output, const char* path) {
@@ -18,12 +21,12 @@ bool openOutput(OutputFile& output, const char* path) {
   // A symlink is replaced, not followed; an existing file must be writable,
   // as it would have to be for writing it in place.
   struct stat st;
-  if (lstat(path, &st) == 0) {
+  if (platform::statNoFollow(path, &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
       output.error = EISDIR;
       return false;
     }
-    if (!S_ISLNK(st.st_mode) && (!S_ISREG(st.st_mode) || access(path, W_OK) != 0)) {
+    if (!platform::isSymbolicLink(st) && (!S_ISREG(st.st_mode) || access(path, W_OK) != 0)) {
       output.error = S_ISREG(st.st_mode) ? errno : EINVAL;
       return false;
     }
@@ -36,14 +39,15 @@ bool openOutput(OutputFile& output, const char* path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::snprintf(output.temporaryPath, sizeof output.temporaryPath, "%s.%ld-%d.tmp", path,
                   static_cast<long>(getpid()), attempt);
-    const int fd = open(output.temporaryPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd =
+        open(output.temporaryPath, O_WRONLY | O_CREAT | O_EXCL | platform::kOpenPrivate, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       output.error = errno;
       output.temporaryPath[0] = '\0';
       return false;
     }
-    output.file = fdopen(fd, "w");
+    output.file = fdopen(fd, "wb");
     if (output.file == nullptr) {
       output.error = errno;
       close(fd);
@@ -72,8 +76,8 @@ bool finishOutput(OutputFile& output) {
 }
 
 bool commitOutput(OutputFile& output) {
-  if (std::rename(output.temporaryPath, output.path) != 0) {
-    output.error = errno;
+  if (const int error = platform::replaceFile(output.temporaryPath, output.path)) {
+    output.error = error;
     return false;
   }
   output.temporaryPath[0] = '\0';

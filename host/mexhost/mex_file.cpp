@@ -1,19 +1,18 @@
 // Loading MEX files.
-#include <dlfcn.h>
-
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "../platform/dynamic_library.h"
+#include "../platform/path_names.h"
 #include "mexhost.h"
 
 namespace mexhost {
 namespace {
 
 std::string functionName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string ext = ".mexa64";
+  std::string name = platform::fileName(path);
+  const std::string ext = platform::kMexSuffix;
   if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0) {
     name.resize(name.size() - ext.size());
   }
@@ -23,18 +22,13 @@ std::string functionName(const std::string& path) {
 }  // namespace
 
 MexFile::MexFile(const std::string& path) : name_(functionName(path)), path_(path) {
-  // dlopen searches the library path for names without '/'; a MEX file is a file.
-  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-  handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) {
-    const char* why = dlerror();
-    throw std::runtime_error("cannot load MEX file '" + path +
-                             "': " + (why ? why : "unknown error"));
-  }
-  dlerror();
-  void* sym = dlsym(handle_, "mexFunction");
+  // A MEX file is a file: a bare name is never searched for on a library path.
+  std::string why;
+  handle_ = platform::openLibrary(path, why);
+  if (!handle_) throw std::runtime_error("cannot load MEX file '" + path + "': " + why);
+  void* sym = platform::librarySymbol(handle_, "mexFunction");
   if (!sym) {
-    dlclose(handle_);
+    platform::closeLibrary(handle_);
     handle_ = nullptr;
     throw std::runtime_error("MEX file '" + path + "' does not export mexFunction");
   }
@@ -42,7 +36,7 @@ MexFile::MexFile(const std::string& path) : name_(functionName(path)), path_(pat
 }
 
 MexFile::~MexFile() {
-  if (handle_) dlclose(handle_);
+  if (handle_) platform::closeLibrary(handle_);
 }
 
 MexFile::MexFile(MexFile&& other) noexcept
@@ -53,7 +47,7 @@ MexFile::MexFile(MexFile&& other) noexcept
 
 MexFile& MexFile::operator=(MexFile&& other) noexcept {
   if (this != &other) {
-    if (handle_) dlclose(handle_);
+    if (handle_) platform::closeLibrary(handle_);
     handle_ = std::exchange(other.handle_, nullptr);
     entry_ = std::exchange(other.entry_, nullptr);
     name_ = std::move(other.name_);

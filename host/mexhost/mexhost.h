@@ -43,7 +43,7 @@ using MexFunction = void (*)(int, mxArray**, int, const mxArray**);
 class MexFile {
  public:
   // Loads the shared library at path and resolves mexFunction; throws
-  // std::runtime_error on failure. A path without '/' is taken relative to
+  // std::runtime_error on failure. A path without a folder is taken relative to
   // the current directory.
   explicit MexFile(const std::string& path);
   ~MexFile();
@@ -53,7 +53,8 @@ class MexFile {
   MexFile& operator=(MexFile&& other) noexcept;
 
   MexFunction entry() const { return entry_; }
-  // The function name: the file name without directory and ".mexa64".
+  // The function name: the file name without folder and ".mexa64" (".mexw64"
+  // on Windows, where a folder may end in '\' as well as '/').
   const std::string& name() const { return name_; }
   const std::string& path() const { return path_; }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/path_names.h"
 #include "mexhost.h"
 
 namespace {
@@ -22,10 +23,17 @@ const char kUsage[] =
     "\n"
     "  CALL    a MATLAB call such as \"shellgen(2, 'mydesign', 8.0)\", or just NAME\n"
     "  ARG     one MATLAB literal per argument: 2  -0.5  1e-3  'text'  [8 16]  []  ''\n"
-    "  -p DIR  look for NAME.mexa64 in DIR; repeatable, searched in order before ./\n"
+    "  -p DIR  look for NAME" PLATFORM_MEX_SUFFIX
+    " in DIR; repeatable, searched in order before ./\n"
     "  --help  show this text\n"
     "\n"
-    "A NAME containing '/' or ending in .mexa64 is the path of the MEX file.\n"
+#ifdef _WIN32
+    "A NAME containing '/' or '\\' or ending in " PLATFORM_MEX_SUFFIX
+    " is the path of the MEX file.\n"
+#else
+    "A NAME containing '/' or ending in " PLATFORM_MEX_SUFFIX
+    " is the path of the MEX file.\n"
+#endif
     "Exit status: 0 on success, 1 if the function raised an error, 2 for usage\n"
     "errors, MEX files that cannot be found or loaded, and output that cannot be\n"
     "written.\n";
@@ -66,12 +74,13 @@ bool isBareWord(const std::string& arg) {
 
 // The MEX file for name, or "" when none is found.
 std::string resolve(const std::string& name, const std::vector<std::string>& dirs) {
-  if (name.find('/') != std::string::npos || endsWith(name, ".mexa64")) return name;
+  const std::string file = name + platform::kMexSuffix;
+  if (platform::hasFolder(name) || endsWith(name, platform::kMexSuffix)) return name;
   for (const std::string& dir : dirs) {
-    const std::string path = (endsWith(dir, "/") ? dir : dir + "/") + name + ".mexa64";
+    const std::string path = platform::joinPath(dir, file);
     if (isFile(path)) return path;
   }
-  const std::string local = "./" + name + ".mexa64";
+  const std::string local = "./" + file;
   return isFile(local) ? local : std::string();
 }
 
@@ -142,7 +151,7 @@ int main(int argc, char** argv) {
   const std::string path = resolve(name, dirs);
   if (path.empty()) {
     mexhost::destroyArrays(args);
-    std::fprintf(stderr, "mexrun: cannot find %s.mexa64\n", name.c_str());
+    std::fprintf(stderr, "mexrun: cannot find %s\n", (name + platform::kMexSuffix).c_str());
     return 2;
   }
 

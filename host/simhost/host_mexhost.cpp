@@ -3,6 +3,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "../platform/interrupt.h"
+#include "../platform/path_names.h"
 #include "host_services.h"
 #include "mat_workspace.h"
 #include "mexhost.h"
@@ -36,11 +38,7 @@ namespace host {
 void catchInterrupts(std::atomic<long>* look) {
   static_assert(std::atomic<long>::is_always_lock_free, "stored from a signal handler");
   gLook = look;
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
+  platform::catchFirstInterrupt(onInterrupt);
 }
 
 bool takeInterrupt() {
@@ -48,7 +46,7 @@ bool takeInterrupt() {
 }
 
 const char* mexSuffix() {
-  return ".mexa64";
+  return platform::kMexSuffix;
 }
 
 std::unique_ptr<MexLibrary> loadMex(const std::string& path) {

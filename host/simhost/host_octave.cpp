@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "../platform/replace_file.h"
 #include "host_services.h"
 #include "mat_level5.h"
 
@@ -252,8 +253,7 @@ void saveWorkspace(const std::string& path) {
     std::remove(partial.c_str());
     throw;
   }
-  if (std::rename(partial.c_str(), path.c_str()) != 0) {
-    const int why = errno;
+  if (const int why = platform::replaceFile(partial.c_str(), path.c_str())) {
     std::remove(partial.c_str());
     throw std::runtime_error(path + ": cannot replace the file: " + std::strerror(why));
   }

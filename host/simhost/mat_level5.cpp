@@ -787,7 +787,14 @@ bool putHeader(std::FILE* file) {
   const std::time_t now = std::time(nullptr);
   char when[64] = "";
   std::strftime(when, sizeof when, "%a %b %d %H:%M:%S %Y", std::localtime(&now));
-  std::snprintf(text, sizeof text, "MATLAB 5.0 MAT-file, Platform: GLNXA64, Created on: %s", when);
+  // MATLAB's names of the two platforms.
+#ifdef _WIN32
+  const char* platform = "PCWIN64";
+#else
+  const char* platform = "GLNXA64";
+#endif
+  std::snprintf(text, sizeof text, "MATLAB 5.0 MAT-file, Platform: %s, Created on: %s", platform,
+                when);
   unsigned char header[kHeaderBytes];
   std::memset(header, ' ', kTextBytes);
   std::memcpy(header, text, std::strlen(text));

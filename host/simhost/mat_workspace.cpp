@@ -1,9 +1,12 @@
 // MAT file load and save: level-5 files with the kit's own reader and
-// writer (mat_level5.h), MATLAB -v7.3 (HDF5) files through libmatio.
+// writer (mat_level5.h), MATLAB -v7.3 (HDF5) files through libmatio. A build
+// without libmatio (SIMHOST_MAT_V73 undefined: Windows) refuses -v7.3 files.
 #include "mat_workspace.h"
 
+#ifdef SIMHOST_MAT_V73
 #include <hdf5.h>
 #include <matio.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "../platform/replace_file.h"
 #include "mat_level5.h"
 #include "mex.h"
 #include "mexhost.h"
@@ -22,29 +26,19 @@ namespace {
 
 struct ClassPair {
   int level5;
-  matio_classes matio;
   mxClassID mx;
 };
 
 const ClassPair kClasses[] = {
-    {mat::kDouble, MAT_C_DOUBLE, mxDOUBLE_CLASS}, {mat::kSingle, MAT_C_SINGLE, mxSINGLE_CLASS},
-    {mat::kInt8, MAT_C_INT8, mxINT8_CLASS},       {mat::kUInt8, MAT_C_UINT8, mxUINT8_CLASS},
-    {mat::kInt16, MAT_C_INT16, mxINT16_CLASS},    {mat::kUInt16, MAT_C_UINT16, mxUINT16_CLASS},
-    {mat::kInt32, MAT_C_INT32, mxINT32_CLASS},    {mat::kUInt32, MAT_C_UINT32, mxUINT32_CLASS},
-    {mat::kInt64, MAT_C_INT64, mxINT64_CLASS},    {mat::kUInt64, MAT_C_UINT64, mxUINT64_CLASS},
-    {mat::kChar, MAT_C_CHAR, mxCHAR_CLASS},
+    {mat::kDouble, mxDOUBLE_CLASS}, {mat::kSingle, mxSINGLE_CLASS}, {mat::kInt8, mxINT8_CLASS},
+    {mat::kUInt8, mxUINT8_CLASS},   {mat::kInt16, mxINT16_CLASS},   {mat::kUInt16, mxUINT16_CLASS},
+    {mat::kInt32, mxINT32_CLASS},   {mat::kUInt32, mxUINT32_CLASS}, {mat::kInt64, mxINT64_CLASS},
+    {mat::kUInt64, mxUINT64_CLASS}, {mat::kChar, mxCHAR_CLASS},
 };
 
 const ClassPair* byLevel5(int c) {
   for (const ClassPair& p : kClasses) {
     if (p.level5 == c) return &p;
-  }
-  return nullptr;
-}
-
-const ClassPair* byMatio(matio_classes c) {
-  for (const ClassPair& p : kClasses) {
-    if (p.matio == c) return &p;
   }
   return nullptr;
 }
@@ -71,23 +65,6 @@ const char* className(int level5) {
       return "a function handle";
     default:
       return "of an unsupported class";
-  }
-}
-
-int level5Class(matio_classes c) {
-  switch (c) {
-    case MAT_C_CELL:
-      return mat::kCell;
-    case MAT_C_STRUCT:
-      return mat::kStruct;
-    case MAT_C_OBJECT:
-      return mat::kObject;
-    case MAT_C_SPARSE:
-      return mat::kSparse;
-    case MAT_C_FUNCTION:
-      return mat::kFunction;
-    default:
-      return byMatio(c) ? byMatio(c)->level5 : 0;
   }
 }
 
@@ -162,6 +139,47 @@ void loadLevel5(std::FILE* file, const std::string& path, std::vector<std::strin
     reader.read(mxGetData(pa), mxGetImagData(pa));
   }
   loaded.moveToWorkspace(path, notices);
+}
+
+#ifdef SIMHOST_MAT_V73
+// libmatio's class of a -v7.3 variable, as a level-5 class (0 for none).
+int level5Class(matio_classes c) {
+  switch (c) {
+    case MAT_C_CELL:
+      return mat::kCell;
+    case MAT_C_STRUCT:
+      return mat::kStruct;
+    case MAT_C_OBJECT:
+      return mat::kObject;
+    case MAT_C_SPARSE:
+      return mat::kSparse;
+    case MAT_C_FUNCTION:
+      return mat::kFunction;
+    case MAT_C_DOUBLE:
+      return mat::kDouble;
+    case MAT_C_SINGLE:
+      return mat::kSingle;
+    case MAT_C_INT8:
+      return mat::kInt8;
+    case MAT_C_UINT8:
+      return mat::kUInt8;
+    case MAT_C_INT16:
+      return mat::kInt16;
+    case MAT_C_UINT16:
+      return mat::kUInt16;
+    case MAT_C_INT32:
+      return mat::kInt32;
+    case MAT_C_UINT32:
+      return mat::kUInt32;
+    case MAT_C_INT64:
+      return mat::kInt64;
+    case MAT_C_UINT64:
+      return mat::kUInt64;
+    case MAT_C_CHAR:
+      return mat::kChar;
+    default:
+      return 0;
+  }
 }
 
 struct MatClose {
@@ -250,7 +268,7 @@ void loadV73(const std::string& path, std::uint64_t fileBytes, std::vector<std::
       continue;
     }
     const std::uint64_t m = info->dims[0], n = info->dims[1];
-    const ClassPair* cls = byMatio(info->class_type);
+    const ClassPair* cls = byLevel5(level5Class(info->class_type));
     const mxClassID id = info->isLogical ? mxLOGICAL_CLASS : cls->mx;
     const std::uint64_t elementBytes = mat::elementBytes(cls->level5);
     // HDF5 data, compressed or not, cannot hold more than deflate can give.
@@ -271,6 +289,11 @@ void loadV73(const std::string& path, std::uint64_t fileBytes, std::vector<std::
   }
   loaded.moveToWorkspace(path, notices);
 }
+#else
+void loadV73(const std::string& path, std::uint64_t, std::vector<std::string>&) {
+  refuse(path, "cannot read the MATLAB -v7.3 (HDF5) file: this build has no libmatio");
+}
+#endif
 
 }  // namespace
 
@@ -328,8 +351,8 @@ void saveMatFile(const std::string& path) {
     std::remove(temp.c_str());
     refuse(path, std::string("cannot write the MAT file: ") + std::strerror(why));
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    why = errno;
+  if (const int error = platform::replaceFile(temp.c_str(), path.c_str())) {
+    why = error;
     std::remove(temp.c_str());
     refuse(path, std::string("cannot replace the file: ") + std::strerror(why));
   }

@@ -22,7 +22,8 @@ class OutFile {
   // Creates (or truncates) the file; each run of a model starts a new one.
   void create() {
     if (file_) std::fclose(file_);
-    file_ = std::fopen(path_.c_str(), "w");
+    // Binary: the same bytes on every system (no CR before LF on Windows).
+    file_ = std::fopen(path_.c_str(), "wb");
     if (!file_) {
       throw std::runtime_error("cannot create " + path_ + ": " + std::strerror(errno));
     }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "../platform/executable_path.h"
+#include "../platform/path_names.h"
 #include "engine.h"
 #include "host_services.h"
 #include "mat_workspace.h"
@@ -27,7 +29,8 @@ const char kUsage[] =
     "Runs the model: loads the MAT files into the base workspace, starts every block,\n"
     "runs the steps and terminates, then saves the base workspace.\n"
     "\n"
-    "  -p DIR          look for S-functions (NAME.mexa64) in DIR; repeatable, searched in\n"
+    "  -p DIR          look for S-functions (NAME" PLATFORM_MEX_SUFFIX
+    ") in DIR; repeatable, searched in\n"
     "                  order before the model's folder, ./ and the kit's own blocks\n"
     "  --load FILE     load a MAT file before the model's own 'load' files; repeatable\n"
     "  --save FILE     save the base workspace to FILE after the run (instead of the\n"
@@ -65,9 +68,9 @@ bool parseSteps(const std::string& text, long& steps) {
 // (bin/../lib/velkor/mex) or in the build tree (host/simhost/../../<block>).
 std::vector<std::string> kitBlockDirs() {
   std::vector<std::string> dirs;
+  const std::filesystem::path exe = platform::executablePath();
+  if (exe.empty()) return dirs;
   std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return dirs;
   const std::filesystem::path bin = exe.parent_path();
   for (const char* relative : {"../lib/velkor/mex", "../../busmodel", "../../sramsim",
                                "../../boardlink", "../../examples/designs"}) {

@@ -9,7 +9,8 @@ CallLog::~CallLog() {
 }
 
 bool CallLog::open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "w");
+  // Binary: the same bytes on every system (no CR before LF on Windows).
+  file_ = std::fopen(path.c_str(), "wb");
   return file_ != nullptr;
 }
 

@@ -1,9 +1,8 @@
 #include "designs.h"
 
-#include <dlfcn.h>
-
 #include <vector>
 
+#include "../platform/dynamic_library.h"
 #include "status.h"
 
 namespace velkorsim {
@@ -108,12 +107,11 @@ class LibraryBusDesign final : public BusDesign {
   void* design_;
 };
 
-// dlerror's text without the library path that it starts with, which the
+// The loader's text without the library path that it starts with, which the
 // message names already (and which would not fit twice into a caller's
 // message buffer).
-std::string loadError(const std::string& path) {
-  const char* e = dlerror();
-  std::string text = e ? e : "cannot be loaded";
+std::string loadError(const std::string& path, std::string text) {
+  if (text.empty()) text = "cannot be loaded";
   if (text.rfind(path + ": ", 0) == 0) text.erase(0, path.size() + 2);
   return text;
 }
@@ -131,9 +129,11 @@ std::vector<const char*> settingsArray(const CardConfig& card) {
 
 CardDesign loadLibraryDesign(const CardConfig& card) {
   const std::string where = "design library " + card.design + ": ";
-  void* lib = dlopen(card.design.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) throw ConfigError(where + loadError(card.design));
-  if (auto bus = reinterpret_cast<VelkorsimBusDesignEntry>(dlsym(lib, VELKORSIM_BUS_DESIGN_ENTRY))) {
+  std::string failure;
+  void* lib = platform::openLibrary(card.design, failure);
+  if (!lib) throw ConfigError(where + loadError(card.design, failure));
+  if (auto bus = reinterpret_cast<VelkorsimBusDesignEntry>(
+          platform::librarySymbol(lib, VELKORSIM_BUS_DESIGN_ENTRY))) {
     const VelkorsimBusDesignApi* api = bus();
     if (!api || api->abi != VELKORSIM_BUS_DESIGN_ABI || !api->create || !api->destroy ||
         !api->configure || !api->setClock || !api->write || !api->read)
@@ -150,7 +150,8 @@ CardDesign loadLibraryDesign(const CardConfig& card) {
   }
   if (!card.settings.empty())
     throw ConfigError(where + "is not a bus design library and takes no settings");
-  auto entry = reinterpret_cast<VelkorsimDesignEntry>(dlsym(lib, VELKORSIM_DESIGN_ENTRY));
+  auto entry =
+      reinterpret_cast<VelkorsimDesignEntry>(platform::librarySymbol(lib, VELKORSIM_DESIGN_ENTRY));
   if (!entry) throw ConfigError(where + "does not export " VELKORSIM_DESIGN_ENTRY);
   const VelkorsimDesignApi* api = entry();
   if (!api || api->abi != VELKORSIM_DESIGN_ABI || !api->create || !api->destroy || !api->reset ||
