@@ -6,9 +6,6 @@
 // vector (see the element enum below).
 #define S_FUNCTION_NAME boardlink
 #define S_FUNCTION_LEVEL 2
-#include "simstruc.h"
-#include "velkor.h"
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -17,10 +14,20 @@
 #include <cstring>
 #include <limits>
 
+#include "simstruc.h"
+#include "velkor.h"
+
 namespace {
 
-enum Param { PortListParam, CardIndexParam, BitstreamParam, ClockParam, SStepParam, SharedParam,
-             NumParams };
+enum Param {
+  PortListParam,
+  CardIndexParam,
+  BitstreamParam,
+  ClockParam,
+  SStepParam,
+  SharedParam,
+  NumParams
+};
 
 // Discrete-state vector: 3N + 6 elements for N port-list entries.
 enum Element {
@@ -348,13 +355,16 @@ constexpr double kThirdOfAMillion = 333333.3333333333;
 
 bool setClock(SimStruct* S, VELKOR2_HANDLE handle, uint32_T clock, double hz, double shownMHz) {
   if (VELKOR2_SetClockRate(handle, clock, hz, 0) == VELKOR2_SUCCESS) return true;
-  failWith(S, clock == VELKOR2_CLOCK_LCLK ? "Failed to set LCLK to %.1fMHz"
-                                          : "Failed to set MCLK to %.1fMHz",
+  failWith(S,
+           clock == VELKOR2_CLOCK_LCLK ? "Failed to set LCLK to %.1fMHz"
+                                       : "Failed to set MCLK to %.1fMHz",
            shownMHz);
   return false;
 }
 
-bool inRange(double mhz, double low, double high) { return mhz >= low && mhz <= high; }
+bool inRange(double mhz, double low, double high) {
+  return mhz >= low && mhz <= high;
+}
 
 // The clocks of the card's model for the requested frequency; false (error
 // status set) on failure.
@@ -423,7 +433,9 @@ constexpr double kWordRange = kPow2.value[kWordBits];           // 2^32
 constexpr double kInverseWordRange = kPow2.inverse[kWordBits];  // 2^-32, exact
 constexpr double kLargestWord = kWordRange - 1.0;
 
-double pow2(int_T n) { return n >= 0 && n <= 64 ? kPow2.value[n] : std::ldexp(1.0, n); }
+double pow2(int_T n) {
+  return n >= 0 && n <= 64 ? kPow2.value[n] : std::ldexp(1.0, n);
+}
 
 // truncated(v), with the test for the integers that start-up writes inline.
 [[gnu::always_inline]] inline int_T element(double v) {
@@ -595,7 +607,9 @@ static void mdlInitializeSampleTimes(SimStruct* S) {
 }
 
 #define MDL_INITIALIZE_CONDITIONS
-static void mdlInitializeConditions(SimStruct* S) { UNUSED_ARG(S); }
+static void mdlInitializeConditions(SimStruct* S) {
+  UNUSED_ARG(S);
+}
 
 #define MDL_START
 static void mdlStart(SimStruct* S) {

@@ -87,7 +87,9 @@ inline uint32_t toWord(double value) {
   return static_cast<uint32_t>(wrapped);
 }
 
-inline bool isSet(double flag) { return toWord(flag) != 0; }
+inline bool isSet(double flag) {
+  return toWord(flag) != 0;
+}
 
 }  // namespace busmodel
 

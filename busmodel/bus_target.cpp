@@ -13,7 +13,9 @@ namespace {
 enum ReadPhase : int32_t { ReadDecode = 0, ReadStrobe = 1, ReadAwaitReady = 2, ReadFinish = 3 };
 enum WritePhase : int32_t { WriteDecode = 0, WriteStrobe = 1, WriteFinish = 2 };
 
-double asUnsigned(uint32_t word) { return static_cast<double>(word); }
+double asUnsigned(uint32_t word) {
+  return static_cast<double>(word);
+}
 
 // Copies up to n elements of a real numeric or logical array into values as
 // doubles, in linear order; returns the number copied, or -1 for an array of
@@ -28,21 +30,42 @@ int32_t copyAsDoubles(const mxArray* array, double* values, int32_t n) {
     for (int32_t i = 0; i < count; ++i) values[i] = static_cast<double>(typed[i]);
   };
   switch (mxGetClassID(array)) {
-    case mxDOUBLE_CLASS: std::memcpy(values, data, static_cast<std::size_t>(count) * sizeof(double)); break;
-    case mxSINGLE_CLASS: convert(static_cast<const float*>(data)); break;
-    case mxINT8_CLASS: convert(static_cast<const int8_t*>(data)); break;
-    case mxUINT8_CLASS: convert(static_cast<const uint8_t*>(data)); break;
-    case mxINT16_CLASS: convert(static_cast<const int16_t*>(data)); break;
-    case mxUINT16_CLASS: convert(static_cast<const uint16_t*>(data)); break;
-    case mxINT32_CLASS: convert(static_cast<const int32_t*>(data)); break;
-    case mxUINT32_CLASS: convert(static_cast<const uint32_t*>(data)); break;
-    case mxINT64_CLASS: convert(static_cast<const int64_t*>(data)); break;
-    case mxUINT64_CLASS: convert(static_cast<const uint64_t*>(data)); break;
+    case mxDOUBLE_CLASS:
+      std::memcpy(values, data, static_cast<std::size_t>(count) * sizeof(double));
+      break;
+    case mxSINGLE_CLASS:
+      convert(static_cast<const float*>(data));
+      break;
+    case mxINT8_CLASS:
+      convert(static_cast<const int8_t*>(data));
+      break;
+    case mxUINT8_CLASS:
+      convert(static_cast<const uint8_t*>(data));
+      break;
+    case mxINT16_CLASS:
+      convert(static_cast<const int16_t*>(data));
+      break;
+    case mxUINT16_CLASS:
+      convert(static_cast<const uint16_t*>(data));
+      break;
+    case mxINT32_CLASS:
+      convert(static_cast<const int32_t*>(data));
+      break;
+    case mxUINT32_CLASS:
+      convert(static_cast<const uint32_t*>(data));
+      break;
+    case mxINT64_CLASS:
+      convert(static_cast<const int64_t*>(data));
+      break;
+    case mxUINT64_CLASS:
+      convert(static_cast<const uint64_t*>(data));
+      break;
     case mxLOGICAL_CLASS:
       if (mxGetElementSize(array) != 1) return -1;
       convert(static_cast<const uint8_t*>(data));
       break;
-    default: return -1;
+    default:
+      return -1;
   }
   return count;
 }
@@ -222,7 +245,8 @@ void dmaWriteStart(BusModelState& state, int32_t count, const char* name) {
   // Zero-filled, so transfers past the end of a short source carry 0; at
   // least one element, as an allocator may refuse a block of none.
   int32_t size = state.transferSize > 0 ? state.transferSize : 1;
-  state.transferValues = static_cast<double*>(mxCalloc(static_cast<std::size_t>(size), sizeof(double)));
+  state.transferValues =
+      static_cast<double*>(mxCalloc(static_cast<std::size_t>(size), sizeof(double)));
   if (!state.transferValues) {
     mexPrintf("Error: Cannot Allocate Memory for FIFO Data");
     state.usesVariable = 0;
@@ -237,9 +261,10 @@ void dmaWriteStart(BusModelState& state, int32_t count, const char* name) {
   }
   int32_t copied = copyAsDoubles(source, state.transferValues, state.transferSize);
   if (copied < 0) {
-    mexPrintf("Warning: FIFO Data variable %s is not a real numeric array; sending the counting "
-              "pattern\n",
-              state.variableName);
+    mexPrintf(
+        "Warning: FIFO Data variable %s is not a real numeric array; sending the counting "
+        "pattern\n",
+        state.variableName);
     fillCountingPattern(state);
   } else if (copied < state.transferSize) {
     mexPrintf("Warning: FIFO Data variable %s holds %d of %d values; the rest are sent as 0\n",

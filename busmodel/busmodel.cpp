@@ -58,7 +58,9 @@ void setRecord(SimStruct* S, BusModelState* state) {
   std::memcpy(ssGetRealDiscStates(S), &state, sizeof state);
 }
 
-double input(SimStruct* S, int port) { return *ssGetInputPortRealSignal(S, port); }
+double input(SimStruct* S, int port) {
+  return *ssGetInputPortRealSignal(S, port);
+}
 
 bool validBusPeriod(const mxArray* parameter) {
   if (!mxIsNumeric(parameter) || mxIsComplex(parameter) || mxGetNumberOfElements(parameter) != 1)
@@ -68,7 +70,8 @@ bool validBusPeriod(const mxArray* parameter) {
 }
 
 bool createFifoEntries(SampleFifo& fifo, int32_t capacity) {
-  fifo.entries = static_cast<FifoEntry*>(mxCalloc(static_cast<std::size_t>(capacity), sizeof(FifoEntry)));
+  fifo.entries =
+      static_cast<FifoEntry*>(mxCalloc(static_cast<std::size_t>(capacity), sizeof(FifoEntry)));
   if (!fifo.entries) return false;
   mexMakeMemoryPersistent(fifo.entries);
   fifo.capacity = capacity;
@@ -109,7 +112,9 @@ static void mdlInitializeSampleTimes(SimStruct* S) {
 }
 
 #define MDL_INITIALIZE_CONDITIONS
-static void mdlInitializeConditions(SimStruct* S) { UNUSED_ARG(S); }
+static void mdlInitializeConditions(SimStruct* S) {
+  UNUSED_ARG(S);
+}
 
 #define MDL_START
 static void mdlStart(SimStruct* S) {
@@ -147,8 +152,9 @@ static void mdlStart(SimStruct* S) {
   if (validBusPeriod(period)) {
     state->busPeriod = mxGetScalar(period);
   } else if (!ssGetErrorStatus(S)) {
-    ssSetErrorStatus(S, "Bus period must be a finite real scalar of at least 1e-6 (simulation "
-                        "steps per bus cycle).");
+    ssSetErrorStatus(S,
+                     "Bus period must be a finite real scalar of at least 1e-6 (simulation "
+                     "steps per bus cycle).");
   }
 
   if (!createFifoEntries(*writeFifo, kWriteFifoCapacity) ||

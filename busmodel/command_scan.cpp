@@ -5,7 +5,9 @@
 namespace busmodel {
 namespace {
 
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isBlank(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 const char* skipBlanks(const char* p) {
   while (*p && isBlank(*p)) ++p;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kFileNameSize = 256;
 
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isBlank(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 // Reads the file into programText, a CR LF line end as one LF. False, with
 // programText unchanged, when the file's text does not fit with its terminator.
@@ -149,8 +151,8 @@ CommandKind parseCommand(const char* text, BusModelState& state) {
 
   bool isRead = std::strncmp(text, "dma_read", 8) == 0;
   if (isRead || std::strncmp(text, "dma_write", 9) == 0) {
-    int count = scanCommand(text, isRead ? "dma_read %i %s" : "dma_write %i %s", n, 1, name,
-                            sizeof name);
+    int count =
+        scanCommand(text, isRead ? "dma_read %i %s" : "dma_write %i %s", n, 1, name, sizeof name);
     // A negative count (or one too large to count in transfers) is a wrong argument.
     if ((count != 1 && count != 2) || !dmaCountValid(n[0])) {
       mexPrintf("Incorrect Parameters: %s\n", text);
@@ -178,7 +180,9 @@ CommandKind parseCommand(const char* text, BusModelState& state) {
   return Stopped;
 }
 
-void sleepStart(BusModelState& state, int32_t count) { state.transferIndex = count; }
+void sleepStart(BusModelState& state, int32_t count) {
+  state.transferIndex = count;
+}
 
 // sleep 0 completes in its first bus cycle.
 int sleepCycle(BusModelState& state) {

@@ -43,8 +43,12 @@ inline FifoEntry fifoPeek(const SampleFifo& fifo) {
   return fifo.count == 0 ? FifoEntry{} : fifo.entries[fifo.head];
 }
 
-inline bool fifoEmpty(const SampleFifo& fifo) { return fifo.count == 0; }
-inline bool fifoFull(const SampleFifo& fifo) { return fifo.count >= fifo.capacity; }
+inline bool fifoEmpty(const SampleFifo& fifo) {
+  return fifo.count == 0;
+}
+inline bool fifoFull(const SampleFifo& fifo) {
+  return fifo.count >= fifo.capacity;
+}
 
 }  // namespace busmodel
 

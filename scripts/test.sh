@@ -36,6 +36,9 @@ fi
 scripts/check-docs.sh
 # The Windows cross build, run under Wine against the Linux build.
 scripts/windows.sh
+# Formatting as .clang-format says, and a second compiler with warnings as errors.
+scripts/check-format.sh
+scripts/clang-build.sh
 
 # The whole suite again under ASan and UBSan, then bounded fuzzing.
 scripts/sanitize.sh

@@ -244,8 +244,8 @@ const char* modeWord(int32_t direction) {
   return direction == DirIn ? "in" : direction == DirOut ? "out" : "inout";
 }
 
-void warnMismatch(const PortRecord& port, const char* actual, const char* actualMode,
-                  int32_t width, int32_t low) {
+void warnMismatch(const PortRecord& port, const char* actual, const char* actualMode, int32_t width,
+                  int32_t low) {
   char declared[96];
   char expected[96];
   describe(modeWord(port.direction), port.width, port.low, declared, sizeof declared);
@@ -302,9 +302,10 @@ void checkWrapperPorts(int boardType, const PortRecord* const* topPortList,
       checkClaimedPort(boardType, port);
     } else if (designPortUsed[i] == ClaimInternalSignal) {
       if (!wrapperDeclaresName(boardType, port.name)) {
-        warn("Design port %s is a signal of a memory bank the design does not use; the wrapper "
-             "does not declare it and will not compile",
-             port.name);
+        warn(
+            "Design port %s is a signal of a memory bank the design does not use; the wrapper "
+            "does not declare it and will not compile",
+            port.name);
       } else if (port.width != 0) {
         warnMismatch(port, port.name, "signal", 0, 0);
       }
@@ -317,20 +318,22 @@ void checkWrapperPorts(int boardType, const PortRecord* const* topPortList,
     bool clash = false;
     for (int j = 0; j < k && !clash; ++j) clash = strcasecmp(topPortList[j]->name, entry.name) == 0;
     if (clash) {
-      warn("Wrapper port %s is declared twice (VHDL names ignore case); the wrapper will not "
-           "compile",
-           entry.name);
+      warn(
+          "Wrapper port %s is declared twice (VHDL names ignore case); the wrapper will not "
+          "compile",
+          entry.name);
       continue;
     }
     if (isCatalogueRecord(board, &entry)) continue;
     // A vector tri-state port's buffers index it with the loop parameter i.
-    const bool loopIndex = entry.direction == DirTristate && entry.width > 0 &&
-                           strcasecmp(entry.name, "i") == 0;
+    const bool loopIndex =
+        entry.direction == DirTristate && entry.width > 0 && strcasecmp(entry.name, "i") == 0;
     if (wrapperDeclaresName(boardType, entry.name) ||
         strcasecmp(entry.name, designEntityName) == 0 || loopIndex) {
-      warn("Design port %s is named like a signal, component or label of the wrapper; the "
-           "wrapper will not compile",
-           entry.name);
+      warn(
+          "Design port %s is named like a signal, component or label of the wrapper; the "
+          "wrapper will not compile",
+          entry.name);
       continue;
     }
     for (int t = 0; topPortList[t] != nullptr; ++t) {
@@ -347,9 +350,10 @@ void checkWrapperPorts(int boardType, const PortRecord* const* topPortList,
       for (int n = 0; n <= last; ++n) {
         if (n == 3 && tristate.width == 0) continue;
         if (strcasecmp(names[n], entry.name) == 0) {
-          warn("Design port %s is named like a signal or label of tri-state port %s; the wrapper "
-               "will not compile",
-               entry.name, tristate.name);
+          warn(
+              "Design port %s is named like a signal or label of tri-state port %s; the wrapper "
+              "will not compile",
+              entry.name, tristate.name);
         }
       }
     }

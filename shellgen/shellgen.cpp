@@ -193,8 +193,8 @@ extern "C" void mexFunction(int /*nlhs*/, mxArray* /*plhs*/[], int nrhs, const m
     mexPrintf(kGenerating[k], paths[k]);
     if (!openOutput(output, paths[k])) {
       char message[kPathSize + 128];
-      std::snprintf(message, sizeof message, "Cannot write %s (%s); it is left as it was",
-                    paths[k], std::strerror(output.error));
+      std::snprintf(message, sizeof message, "Cannot write %s (%s); it is left as it was", paths[k],
+                    std::strerror(output.error));
       mexWarnMsgTxt(message);
       continue;
     }

@@ -28,8 +28,8 @@ void writeLocationLines(std::FILE* file, const PortRecord* const* topPortList, c
     for (int n = port.width - 1; n >= 0; --n) {
       const std::size_t length = std::strcspn(pin, " ");
       if (length == 0) {
-        std::fprintf(file, "NET \"%s%c%d%c\" LOC = \"%s\";\n", port.name, open, port.low + n,
-                     close, kUnplacedLocation);
+        std::fprintf(file, "NET \"%s%c%d%c\" LOC = \"%s\";\n", port.name, open, port.low + n, close,
+                     kUnplacedLocation);
       } else {
         std::fprintf(file, "NET \"%s%c%d%c\" LOC = \"%.*s\";\n", port.name, open, port.low + n,
                      close, static_cast<int>(length), pin);

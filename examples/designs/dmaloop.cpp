@@ -5,21 +5,31 @@
 // values are left unwired.
 #define S_FUNCTION_NAME dmaloop
 #define S_FUNCTION_LEVEL 2
-#include "simstruc.h"
-
 #include <cmath>
+
+#include "simstruc.h"
 
 namespace {
 
-enum InPort { InHeadFirst = 0, InHeadSecond = 1, InWriteFifoEmpty = 2, InReadFifoFull = 3, NumInPorts = 4 };
+enum InPort {
+  InHeadFirst = 0,
+  InHeadSecond = 1,
+  InWriteFifoEmpty = 2,
+  InReadFifoFull = 3,
+  NumInPorts = 4
+};
 enum OutPort { OutPop = 0, OutPush = 1, OutDataFirst = 2, OutDataSecond = 3, NumOutPorts = 4 };
 
 // The discrete states are the outputs.
 enum DiscState { Pop = 0, Push = 1, DataFirst = 2, DataSecond = 3, NumDiscStates = 4 };
 
-bool isSet(double flag) { return std::isfinite(flag) && std::trunc(flag) != 0; }
+bool isSet(double flag) {
+  return std::isfinite(flag) && std::trunc(flag) != 0;
+}
 
-double input(SimStruct* S, int port) { return *ssGetInputPortRealSignal(S, port); }
+double input(SimStruct* S, int port) {
+  return *ssGetInputPortRealSignal(S, port);
+}
 
 }  // namespace
 
@@ -79,7 +89,9 @@ static void mdlUpdate(SimStruct* S, int_T tid) {
   }
 }
 
-static void mdlTerminate(SimStruct* S) { UNUSED_ARG(S); }
+static void mdlTerminate(SimStruct* S) {
+  UNUSED_ARG(S);
+}
 
 #ifdef MATLAB_MEX_FILE
 #include "simulink.c"

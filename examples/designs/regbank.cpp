@@ -5,10 +5,10 @@
 // bus widths: with a 32-bit bus the high words are left unwired.
 #define S_FUNCTION_NAME regbank
 #define S_FUNCTION_LEVEL 2
-#include "simstruc.h"
-
 #include <cmath>
 #include <cstdint>
+
+#include "simstruc.h"
 
 namespace {
 
@@ -44,7 +44,9 @@ uint32_t toWord(double value) {
   return static_cast<uint32_t>(wrapped);
 }
 
-double input(SimStruct* S, int port) { return *ssGetInputPortRealSignal(S, port); }
+double input(SimStruct* S, int port) {
+  return *ssGetInputPortRealSignal(S, port);
+}
 
 // The bank decodes the low ten bits of the word address.
 int registerIndex(double wordAddress) {
@@ -101,7 +103,8 @@ static void mdlInitializeConditions(SimStruct* S) {
 #define MDL_START
 static void mdlStart(SimStruct* S) {
   const mxArray* latency = ssGetSFcnParam(S, 0);
-  double value = mxIsNumeric(latency) && mxGetNumberOfElements(latency) == 1 ? mxGetScalar(latency) : 0;
+  double value =
+      mxIsNumeric(latency) && mxGetNumberOfElements(latency) == 1 ? mxGetScalar(latency) : 0;
   if (!(value >= 1 && value <= 1e6 && value == std::floor(value)))
     ssSetErrorStatus(S, "regbank: latency must be a whole number of steps from 1 to 1e6.");
 }
@@ -140,7 +143,9 @@ static void mdlUpdate(SimStruct* S, int_T tid) {
   }
 }
 
-static void mdlTerminate(SimStruct* S) { UNUSED_ARG(S); }
+static void mdlTerminate(SimStruct* S) {
+  UNUSED_ARG(S);
+}
 
 #ifdef MATLAB_MEX_FILE
 #include "simulink.c"

@@ -4,9 +4,9 @@
 // its index + 1, and checks every returned word against what it wrote.
 #define S_FUNCTION_NAME sramclient
 #define S_FUNCTION_LEVEL 2
-#include "simstruc.h"
-
 #include <cstdint>
+
+#include "simstruc.h"
 
 namespace {
 
@@ -96,8 +96,9 @@ static void mdlStart(SimStruct* S) {
   x[Mismatches] = 0.0;
   x[Checked] = 0.0;
   if (!paramsValid(S)) {
-    ssSetErrorStatus(S, "sramclient: the base address and word count must be whole numbers "
-                        "with 0 <= base, 1 <= count and base + count <= 1048576");
+    ssSetErrorStatus(S,
+                     "sramclient: the base address and word count must be whole numbers "
+                     "with 0 <= base, 1 <= count and base + count <= 1048576");
   }
 }
 
@@ -107,8 +108,8 @@ static void mdlOutputs(SimStruct* S, int_T tid) {
   const uint32_T base = paramWord(S, 0);
   const uint32_T count = paramWord(S, 1);
   const double step = x[Step];
-  const uint32_T phase = step < 3.0 * count ? static_cast<uint32_T>(step) / count
-                                            : static_cast<uint32_T>(Idle);
+  const uint32_T phase =
+      step < 3.0 * count ? static_cast<uint32_T>(step) / count : static_cast<uint32_T>(Idle);
   const uint32_T index = phase == Idle ? 0 : static_cast<uint32_T>(step) % count;
 
   double data = 0.0;

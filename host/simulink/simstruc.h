@@ -87,7 +87,7 @@ struct SimStruct_tag {
   uint32_T magic;      /* SS_SIMSTRUCT_MAGIC */
   uint32_T structSize; /* sizeof(SimStruct) as the host built it */
   const char_T* modelName;
-  const char_T* path; /* model/block */
+  const char_T* path;          /* model/block */
   const char_T* sfunctionName; /* set by the entry code */
   const ssHostOps* hostOps;
   void* hostData;

@@ -64,8 +64,8 @@ VELKOR2_STATUS VELKOR2_Write(VELKOR2_HANDLE handle, uint32_t space, uint32_t fla
                              uint32_t address, uint32_t word, uint32_t length);
 
 /* Reads one word of length bytes (4) from a byte address of space. */
-VELKOR2_STATUS VELKOR2_Read(VELKOR2_HANDLE handle, uint32_t space, uint32_t flags,
-                            uint32_t address, uint32_t* word, uint32_t length);
+VELKOR2_STATUS VELKOR2_Read(VELKOR2_HANDLE handle, uint32_t space, uint32_t flags, uint32_t address,
+                            uint32_t* word, uint32_t length);
 
 /* Ends this caller's use of the card. */
 VELKOR2_STATUS VELKOR2_CloseCard(VELKOR2_HANDLE handle);

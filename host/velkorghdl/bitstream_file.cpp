@@ -1,9 +1,10 @@
 #include "bitstream_file.h"
 
+#include <toml++/toml.h>
+
 #include <cctype>
 #include <cmath>
 #include <initializer_list>
-#include <toml++/toml.h>
 
 namespace velkorghdl {
 namespace {
@@ -12,8 +13,7 @@ namespace fs = std::filesystem;
 
 class Reader {
  public:
-  explicit Reader(const fs::path& file)
-      : file_(file), folder_(fs::absolute(file).parent_path()) {}
+  explicit Reader(const fs::path& file) : file_(file), folder_(fs::absolute(file).parent_path()) {}
 
   [[noreturn]] void fail(const std::string& what) const {
     throw BitstreamError(file_.filename().string() + ": " + what);

@@ -98,7 +98,8 @@ std::string describeExit(int s) {
   if (WIFSIGNALED(s)) {
     const int sig = WTERMSIG(s);
     const char* name = sigabbrev_np(sig);
-    return "was killed by signal " + std::to_string(sig) + (name ? std::string(" (SIG") + name + ")" : "");
+    return "was killed by signal " + std::to_string(sig) +
+           (name ? std::string(" (SIG") + name + ")" : "");
   }
   return "ended";
 }
@@ -182,7 +183,8 @@ Simulation::Outcome Simulation::exchange(const BridgeRequest* request, BridgeAns
   }
   const Clock::time_point until = deadline(timeoutSeconds);
   while (left > 0) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
     if (ms < 0) return Outcome::TimedOut;
     pollfd pfd{fd_, POLLIN, 0};
     const int ready = poll(&pfd, 1, static_cast<int>(ms) + 1);

@@ -52,7 +52,9 @@ const char* nameOf(Backend b) {
   return "unknown";
 }
 
-bool native(Backend b) { return b == Backend::Llvm || b == Backend::Gcc; }
+bool native(Backend b) {
+  return b == Backend::Llvm || b == Backend::Gcc;
+}
 
 std::string hex(std::uint32_t v) {
   char b[16];
@@ -96,9 +98,11 @@ bool endsWith(const std::string& s, const std::string& tail) {
 // warnings tell nothing.
 int rank(const std::string& line, const std::vector<SourceFile>& files) {
   if (endsWith(line, ": compilation error")) return 0;
-  for (const char* quiet : {"(report note)", "(report warning)", "(assertion note)", "(assertion warning)"})
+  for (const char* quiet :
+       {"(report note)", "(report warning)", "(assertion note)", "(assertion warning)"})
     if (line.find(quiet) != std::string::npos) return 0;
-  const bool failing = line.find("error") != std::string::npos || line.find("failure") != std::string::npos;
+  const bool failing =
+      line.find("error") != std::string::npos || line.find("failure") != std::string::npos;
   if (mentionsAny(line, files)) return failing ? 3 : 2;
   return failing ? 1 : 0;
 }
@@ -166,8 +170,8 @@ fs::path ownFolder() {
 }
 
 // The DCM's optional outputs, as its model and the wrappers name them.
-const char* const kDcmOutputs[] = {"CLK90", "CLK180", "CLK270",   "CLK2X",
-                                   "CLK2X180", "CLKDV", "CLKFX", "CLKFX180"};
+const char* const kDcmOutputs[] = {"CLK90",    "CLK180", "CLK270", "CLK2X",
+                                   "CLK2X180", "CLKDV",  "CLKFX",  "CLKFX180"};
 
 }  // namespace
 
@@ -223,7 +227,9 @@ fs::path GhdlCard::defaultPrimitives() {
   return beside;
 }
 
-fs::path GhdlCard::bridgeLibrary() { return ownFolder() / kBridgeLibraryName; }
+fs::path GhdlCard::bridgeLibrary() {
+  return ownFolder() / kBridgeLibraryName;
+}
 
 GhdlCard::GhdlCard(CardSettings settings, std::uint32_t idleCycles)
     : settings_(std::move(settings)), idleCycles_(idleCycles) {}
@@ -239,7 +245,9 @@ int GhdlCard::atEdge(F&& f) {
   return VELKORSIM_BUS_OK;
 }
 
-void GhdlCard::noDesign(std::string text) { throw Failure{VELKORSIM_BUS_NO_DESIGN, std::move(text)}; }
+void GhdlCard::noDesign(std::string text) {
+  throw Failure{VELKORSIM_BUS_NO_DESIGN, std::move(text)};
+}
 
 void GhdlCard::lose(const std::string& text) {
   lost_ = text;
@@ -328,7 +336,8 @@ void GhdlCard::chooseProgram() {
       env.push_back(std::string(kBackendVariable) + "=" + nameOf(settings_.backend));
   }
   const fs::path log = work_ / "version.log";
-  const CommandResult r = runCommand({program, "--version"}, env, work_, log, bitstream_.timeoutSeconds);
+  const CommandResult r =
+      runCommand({program, "--version"}, env, work_, log, bitstream_.timeoutSeconds);
   const std::string version = readText(log);
   if (!r.ok() && version.empty()) noDesign("cannot run GHDL (" + program + ")");
   Backend found = Backend::Unknown;
@@ -337,8 +346,8 @@ void GhdlCard::chooseProgram() {
   if (found == Backend::Unknown)
     noDesign("cannot tell which backend " + program + " runs: " + firstError(version, {}));
   if (settings_.backend != Backend::Unknown && found != settings_.backend)
-    noDesign("GHDL card setting backend = \"" + std::string(nameOf(settings_.backend)) + "\": " +
-             program + " runs the " + nameOf(found) + " backend");
+    noDesign("GHDL card setting backend = \"" + std::string(nameOf(settings_.backend)) +
+             "\": " + program + " runs the " + nameOf(found) + " backend");
   program_ = program;
   programEnv_ = env;
   backend_ = found;
@@ -354,13 +363,15 @@ SourceFile GhdlCard::writeBench(const WrapperEntity& wrapper) const {
   }
   const SourceFile tb{work_ / "velkorghdl_tb.vhd", "the card's test bench"};
   std::string error;
-  if (!writeFile(tb.path, bench, &error)) noDesign("cannot write " + tb.path.string() + ": " + error);
+  if (!writeFile(tb.path, bench, &error))
+    noDesign("cannot write " + tb.path.string() + ": " + error);
   return tb;
 }
 
 // The primitive models: vcomponents first, then the entities in name order.
 std::vector<SourceFile> GhdlCard::findModels() const {
-  const fs::path folder = bitstream_.primitives.empty() ? defaultPrimitives() : bitstream_.primitives;
+  const fs::path folder =
+      bitstream_.primitives.empty() ? defaultPrimitives() : bitstream_.primitives;
   std::error_code ec;
   std::vector<fs::path> found;
   for (const auto& entry : fs::directory_iterator(folder, ec))
@@ -387,7 +398,8 @@ void GhdlCard::tailorModels(std::vector<SourceFile>& models) const {
     if (m.path.filename() != "dcm.vhd") continue;
     const fs::path copy = work_ / "dcm.vhd";
     std::string error;
-    if (!writeFile(copy, tailorDcmModel(readText(m.path), readText(bitstream_.wrapper.path)), &error))
+    if (!writeFile(copy, tailorDcmModel(readText(m.path), readText(bitstream_.wrapper.path)),
+                   &error))
       noDesign("cannot write " + copy.string() + ": " + error);
     m.path = copy;
   }
@@ -405,15 +417,19 @@ void GhdlCard::analyseAll(const std::vector<SourceFile>& models, const SourceFil
     files_.insert(files_.end(), lib.files.begin(), lib.files.end());
   analyse("unisim", models, "the primitive models");
   analyse("work", entities, "the primitive models");
-  for (const VhdlLibrary& lib : bitstream_.libraries) analyse(lib.name, lib.files, "library " + lib.name);
+  for (const VhdlLibrary& lib : bitstream_.libraries)
+    analyse(lib.name, lib.files, "library " + lib.name);
   analyse("work", design, "the design");
 }
 
 void GhdlCard::analyse(const std::string& library, const std::vector<SourceFile>& files,
                        const std::string& what) const {
   if (files.empty()) return;
-  std::vector<std::string> argv = {program_, "-a", "--std=" + bitstream_.standard,
-                                   "--work=" + library, "--workdir=" + work_.string(),
+  std::vector<std::string> argv = {program_,
+                                   "-a",
+                                   "--std=" + bitstream_.standard,
+                                   "--work=" + library,
+                                   "--workdir=" + work_.string(),
                                    "-P" + work_.string()};
   for (const SourceFile& f : files) argv.push_back(f.path.string());
   runGhdl(argv, work_ / "analyse.log", {"analyse", "analysing"}, what, files);
@@ -422,19 +438,23 @@ void GhdlCard::analyse(const std::string& library, const std::vector<SourceFile>
 // A native backend links the test bench into an executable in the work
 // folder; the bridge library is found through the runpath.
 void GhdlCard::elaborate() const {
-  const std::vector<std::string> argv = {
-      program_, "-e", "--std=" + bitstream_.standard, "--workdir=" + work_.string(),
-      "-P" + work_.string(), "-o", (work_ / kTestbenchEntity).string(),
-      "-Wl,-Wl,-rpath," + bridgeLibrary().parent_path().string(), kTestbenchEntity};
+  const std::vector<std::string> argv = {program_,
+                                         "-e",
+                                         "--std=" + bitstream_.standard,
+                                         "--workdir=" + work_.string(),
+                                         "-P" + work_.string(),
+                                         "-o",
+                                         (work_ / kTestbenchEntity).string(),
+                                         "-Wl,-Wl,-rpath," + bridgeLibrary().parent_path().string(),
+                                         kTestbenchEntity};
   runGhdl(argv, work_ / "elaborate.log", {"elaborate", "elaborating"},
           bitstream_.wrapper.name + " in the card's test bench", files_);
 }
 
 // Runs one GHDL step; a failure names the file GHDL's message names (else
 // what) and the message.
-void GhdlCard::runGhdl(const std::vector<std::string>& argv, const fs::path& log,
-                       const Step& step, const std::string& what,
-                       const std::vector<SourceFile>& files) const {
+void GhdlCard::runGhdl(const std::vector<std::string>& argv, const fs::path& log, const Step& step,
+                       const std::string& what, const std::vector<SourceFile>& files) const {
   const CommandResult r = runCommand(argv, programEnv_, work_, log, bitstream_.timeoutSeconds);
   if (r.ok()) return;
   if (r.timedOut)
@@ -453,12 +473,17 @@ void GhdlCard::start(const WrapperEntity& wrapper) {
   if (native(backend_))
     argv = {(work_ / kTestbenchEntity).string()};
   else
-    argv = {program_, "--elab-run", "--std=" + bitstream_.standard, "--workdir=" + work_.string(),
-            "-P" + work_.string(), kTestbenchEntity};
+    argv = {program_,
+            "--elab-run",
+            "--std=" + bitstream_.standard,
+            "--workdir=" + work_.string(),
+            "-P" + work_.string(),
+            kTestbenchEntity};
   argv.push_back("--ieee-asserts=disable-at-0");
   if (!bitstream_.vcd.empty()) {
     std::string opt = "$ version 1.1\n";
-    for (const WrapperPort& p : wrapper.ports) opt += "/" + std::string(kTestbenchEntity) + "/" + p.name + "\n";
+    for (const WrapperPort& p : wrapper.ports)
+      opt += "/" + std::string(kTestbenchEntity) + "/" + p.name + "\n";
     std::string error;
     if (!writeFile(work_ / "pins.opt", opt, &error))
       noDesign("cannot write " + (work_ / "pins.opt").string() + ": " + error);
@@ -480,11 +505,13 @@ void GhdlCard::start(const WrapperEntity& wrapper) {
     noDesign(error);
   BridgeAnswer ready{};
   switch (sim_.exchange(nullptr, &ready, bitstream_.timeoutSeconds)) {
-    case Simulation::Outcome::Answered: return;
+    case Simulation::Outcome::Answered:
+      return;
     case Simulation::Outcome::TimedOut:
       noDesign("GHDL did not start the test bench of " + bitstream_.wrapper.name + " within " +
                seconds(bitstream_.timeoutSeconds));
-    case Simulation::Outcome::Ended: break;
+    case Simulation::Outcome::Ended:
+      break;
   }
   noDesign("GHDL cannot elaborate " + bitstream_.wrapper.name + " in the card's test bench (" +
            sim_.endDescription() + "): " + firstError(readText(work_ / "ghdl.log"), files_));
@@ -526,9 +553,10 @@ int GhdlCard::setClock(std::uint32_t clock, double hz) {
     const double ps = std::round(1e12 / hz);
     if (!(ps >= static_cast<double>(kMinPeriodPs) && ps <= static_cast<double>(kMaxPeriodPs))) {
       char b[160];
-      std::snprintf(b, sizeof b,
-                    "%.17g Hz is outside the clock rates the card's test bench takes (10 kHz to 500 GHz)",
-                    hz);
+      std::snprintf(
+          b, sizeof b,
+          "%.17g Hz is outside the clock rates the card's test bench takes (10 kHz to 500 GHz)",
+          hz);
       throw Failure{VELKORSIM_BUS_REFUSED, b};
     }
     periodPs_[clock ? 1 : 0] = static_cast<std::int64_t>(ps);
@@ -556,17 +584,19 @@ void GhdlCard::cycle(std::int32_t command, std::uint32_t address, std::uint32_t 
                            : command == BRIDGE_READ ? "VELKOR2_Read at " + hex(address)
                                                     : std::string("VELKOR2_SetClockRate");
   if (!sim_.running()) lose("the card's simulation is not running (" + call + ")");
-  const BridgeRequest request{command,
-                              {static_cast<std::int32_t>(address), static_cast<std::int32_t>(word), 0}};
+  const BridgeRequest request{
+      command, {static_cast<std::int32_t>(address), static_cast<std::int32_t>(word), 0}};
   BridgeAnswer answer{};
   switch (sim_.exchange(&request, &answer, bitstream_.timeoutSeconds)) {
-    case Simulation::Outcome::Answered: break;
+    case Simulation::Outcome::Answered:
+      break;
     case Simulation::Outcome::TimedOut:
       lose("GHDL did not answer " + call + " within " + seconds(bitstream_.timeoutSeconds) +
            " and was stopped");
     case Simulation::Outcome::Ended: {
       const std::string message = runMessage();
-      lose("GHDL " + sim_.endDescription() + " during " + call + (message.empty() ? "" : ": " + message));
+      lose("GHDL " + sim_.endDescription() + " during " + call +
+           (message.empty() ? "" : ": " + message));
     }
   }
   if (answer.result == BRIDGE_NO_READY)

@@ -118,7 +118,7 @@ class GhdlCard {
 
   CardSettings settings_;
   std::uint32_t idleCycles_;
-  std::string program_;                 // the GHDL program run, once chosen
+  std::string program_;                  // the GHDL program run, once chosen
   std::vector<std::string> programEnv_;  // its environment additions
   Backend backend_ = Backend::Unknown;   // the backend it runs, once known
   std::string text_;

@@ -24,7 +24,9 @@ void endAll() {
   for (GhdlCard* c : liveCards()) c->shutdown();
 }
 
-GhdlCard* self(void* d) { return static_cast<GhdlCard*>(d); }
+GhdlCard* self(void* d) {
+  return static_cast<GhdlCard*>(d);
+}
 
 void* create(const char* arg, uint32_t clocksPerCall, const char* const* settings,
              const char** text) noexcept {
@@ -80,12 +82,12 @@ int readWord(void* d, uint32_t address, uint32_t* word, const char** text) {
   return guarded(d, text, [&](GhdlCard* c) { return c->read(address, word); });
 }
 
-constexpr VelkorsimBusDesignApi kApi{VELKORSIM_BUS_DESIGN_ABI, create,   destroy, configure,
-                                     setClock,                 writeWord, readWord};
+constexpr VelkorsimBusDesignApi kApi{
+    VELKORSIM_BUS_DESIGN_ABI, create, destroy, configure, setClock, writeWord, readWord};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const VelkorsimBusDesignApi*
-velkorsim_bus_design(void) {
+extern "C" __attribute__((visibility("default"))) const VelkorsimBusDesignApi* velkorsim_bus_design(
+    void) {
   return &kApi;
 }

@@ -9,7 +9,9 @@
 namespace velkorghdl {
 namespace {
 
-bool isVector(const WrapperPort& p) { return p.type.find("vector") != std::string::npos; }
+bool isVector(const WrapperPort& p) {
+  return p.type.find("vector") != std::string::npos;
+}
 
 bool isLogic(const WrapperPort& p) {
   return p.type.rfind("std_logic", 0) == 0 || p.type.rfind("std_ulogic", 0) == 0;
@@ -28,8 +30,8 @@ struct Driven {
 };
 
 const Driven kDriven[] = {
-    {"lads_l", '1'}, {"lblast_l", '1'}, {"lwrite", '0'}, {"lbe_l", '1'},   {"lbe4_l", '1'},
-    {"lreset_l", '0'}, {"ldack_l", '1'}, {"fholda", '0'}, {"la", '0'},
+    {"lads_l", '1'},   {"lblast_l", '1'}, {"lwrite", '0'}, {"lbe_l", '1'}, {"lbe4_l", '1'},
+    {"lreset_l", '0'}, {"ldack_l", '1'},  {"fholda", '0'}, {"la", '0'},
 };
 
 // What the master finds on the wrapper.
@@ -52,7 +54,8 @@ bool isInput(const WrapperEntity& w, const char* name) {
 
 Master findMaster(const WrapperEntity& w, int board) {
   const BoardPins pins = boardPins(board);
-  const std::string where = "wrapper entity " + w.name + " (board type " + std::to_string(board) + ")";
+  const std::string where =
+      "wrapper entity " + w.name + " (board type " + std::to_string(board) + ")";
   if (!isInput(w, pins.lclk)) throw WrapperError(where + " has no input " + pins.lclk);
   for (const char* need : {"lads_l", "lready_l"})
     if (!w.port(need))
@@ -61,7 +64,8 @@ Master findMaster(const WrapperEntity& w, int board) {
   const WrapperPort* data = nullptr;
   if (pins.separateAddress) {
     data = w.port("ld");
-    if (!data || !isInput(w, "la")) throw WrapperError(where + " needs la and ld for the local bus");
+    if (!data || !isInput(w, "la"))
+      throw WrapperError(where + " needs la and ld for the local bus");
   } else {
     data = w.port("lad") ? w.port("lad") : w.port("lad32");
     if (!data) throw WrapperError(where + " has neither lad nor lad32 for the local bus");

@@ -32,9 +32,9 @@ inline constexpr int kReadyEdges = 64;
 // The local-bus and clock pins of a board type, by the names the wrapper
 // uses when the design claims them.
 struct BoardPins {
-  const char* lclk;   // the local bus clock pin
-  const char* mclk;   // the main clock pin (the positive one of a pair), or ""
-  const char* mclkN;  // the negative pin of a differential pair, or ""
+  const char* lclk;      // the local bus clock pin
+  const char* mclk;      // the main clock pin (the positive one of a pair), or ""
+  const char* mclkN;     // the negative pin of a differential pair, or ""
   bool separateAddress;  // address on la(23:2), data on ld; else multiplexed lad
 };
 

@@ -10,10 +10,10 @@
  * before blocking. */
 #define _GNU_SOURCE
 #include <errno.h>
-#include <stdatomic.h>
 #include <ftw.h>
 #include <poll.h>
 #include <pthread.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

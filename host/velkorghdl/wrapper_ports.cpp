@@ -42,7 +42,9 @@ std::string withoutComments(const std::string& vhdl) {
   return out;
 }
 
-bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool isWordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 // Position of the whole word w (lower case) in text (lower case) from pos.
 std::size_t findWord(const std::string& text, const std::string& w, std::size_t pos = 0) {
@@ -98,7 +100,8 @@ WrapperEntity parseWrapperEntity(const std::string& vhdl) {
   decls.push_back(decl);
   for (const std::string& d : decls) {
     const std::size_t colon = d.find(':');
-    if (colon == std::string::npos) throw WrapperError("entity " + e.name + ": port '" + trim(d) + "' has no mode");
+    if (colon == std::string::npos)
+      throw WrapperError("entity " + e.name + ": port '" + trim(d) + "' has no mode");
     std::istringstream rest(d.substr(colon + 1));
     std::string mode;
     rest >> mode;

@@ -1,10 +1,11 @@
 #include "config.h"
 
+#include <toml++/toml.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
-#include <toml++/toml.h>
 
 namespace velkorsim {
 namespace {
@@ -124,7 +125,8 @@ class Reader {
     f.function = text(*fn, where + " function");
     bool known = false;
     for (const char* name : kFunctions) known = known || f.function == name;
-    if (!known) fail(where + " function '" + f.function + "' is not a driver function that can fail");
+    if (!known)
+      fail(where + " function '" + f.function + "' is not a driver function that can fail");
     const auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (const auto* n = t.get("call")) f.call = unsignedValue(*n, where + " call", max);
     if (f.call == 0) fail(where + " call counts from 1");
@@ -142,8 +144,7 @@ class Reader {
     try {
       root = toml::parse_file(file_);
     } catch (const toml::parse_error& e) {
-      fail(std::string(e.description()) + " at line " +
-           std::to_string(e.source().begin.line));
+      fail(std::string(e.description()) + " at line " + std::to_string(e.source().begin.line));
     }
     onlyKeys(root, "the top level", {"log", "card", "fault"});
     Config config;
@@ -160,8 +161,7 @@ class Reader {
         config.cards.push_back(card(*t, i));
       }
     }
-    if (config.cards.size() > kMaxCards)
-      fail("at most " + std::to_string(kMaxCards) + " cards");
+    if (config.cards.size() > kMaxCards) fail("at most " + std::to_string(kMaxCards) + " cards");
     if (config.cards.empty()) {
       config.cards.push_back(defaultConfig().cards.front());
       config.warnings.push_back("configuration " + file_ +

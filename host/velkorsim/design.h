@@ -2,9 +2,9 @@
 //
 // For a Design the card owns the step control register and the port data
 // window; the design sees only input words written, output words read, and
-// clock-enable cycles. A BusDesign owns the register map itself. A class derived from Design becomes a design library with
-// VELKORSIM_EXPORT_DESIGN(ClassName) in one source of a shared library; the
-// class needs a constructor taking the card's design_arg text.
+// clock-enable cycles. A BusDesign owns the register map itself. A class derived from Design
+// becomes a design library with VELKORSIM_EXPORT_DESIGN(ClassName) in one source of a shared
+// library; the class needs a constructor taking the card's design_arg text.
 #ifndef VELKOR_HOST_VELKORSIM_DESIGN_H
 #define VELKOR_HOST_VELKORSIM_DESIGN_H
 
@@ -57,16 +57,16 @@ struct DesignExport {
   }
   static std::uint32_t readWord(void* d, std::uint32_t i) noexcept { return self(d)->readWord(i); }
   static void clock(void* d, std::uint32_t n) noexcept { self(d)->clock(n); }
-  static constexpr VelkorsimDesignApi api{VELKORSIM_DESIGN_ABI, create, destroy, reset,
-                                          writeWord,           readWord, clock};
+  static constexpr VelkorsimDesignApi api{
+      VELKORSIM_DESIGN_ABI, create, destroy, reset, writeWord, readWord, clock};
 };
 
 }  // namespace velkorsim
 
-#define VELKORSIM_EXPORT_DESIGN(ClassName)                                          \
-  extern "C" __attribute__((visibility("default"))) const VelkorsimDesignApi*      \
-  velkorsim_design(void) {                                                          \
-    return &::velkorsim::DesignExport<ClassName>::api;                              \
+#define VELKORSIM_EXPORT_DESIGN(ClassName)                                                      \
+  extern "C" __attribute__((visibility("default"))) const VelkorsimDesignApi* velkorsim_design( \
+      void) {                                                                                   \
+    return &::velkorsim::DesignExport<ClassName>::api;                                          \
   }
 
 #endif

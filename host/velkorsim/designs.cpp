@@ -139,11 +139,11 @@ CardDesign loadLibraryDesign(const CardConfig& card) {
         !api->configure || !api->setClock || !api->write || !api->read)
       throw ConfigError(where + "has an incomplete or different bus design interface");
     const char* why = nullptr;
-    void* design = api->create(card.designArg.c_str(), card.clocksPerCall,
-                               settingsArray(card).data(), &why);
+    void* design =
+        api->create(card.designArg.c_str(), card.clocksPerCall, settingsArray(card).data(), &why);
     if (!design)
-      throw ConfigError(where + (why ? std::string(why)
-                                     : "refused design_arg '" + card.designArg + "'"));
+      throw ConfigError(where +
+                        (why ? std::string(why) : "refused design_arg '" + card.designArg + "'"));
     CardDesign d;
     d.bus = std::make_unique<LibraryBusDesign>(api, design);
     return d;

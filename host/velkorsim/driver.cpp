@@ -72,8 +72,8 @@ class Driver {
 
   // The card whose live handle this is; else the status that says why not.
   Card* cardFor(VELKOR2_HANDLE handle, VELKOR2_STATUS* status) {
-    Card* card = (handle & 0xC0000000u) == 0xC0000000u ? cardAt((handle >> 20) & Card::kMaxIndex)
-                                                       : nullptr;
+    Card* card =
+        (handle & 0xC0000000u) == 0xC0000000u ? cardAt((handle >> 20) & Card::kMaxIndex) : nullptr;
     const Card::HandleState state = card ? card->classify(handle) : Card::HandleState::Unknown;
     *status = state == Card::HandleState::Live     ? StatusOk
               : state == Card::HandleState::Closed ? StatusHandleClosed
@@ -98,7 +98,8 @@ class Driver {
     try {
       config_ = path && *path ? readConfig(path) : defaultConfig();
       // The driver has no window of its own: warnings go to stderr.
-      for (const std::string& w : config_.warnings) std::fprintf(stderr, "velkorsim: %s\n", w.c_str());
+      for (const std::string& w : config_.warnings)
+        std::fprintf(stderr, "velkorsim: %s\n", w.c_str());
       for (std::size_t i = 0; i < config_.cards.size(); ++i)
         cards_.push_back(std::make_unique<Card>(static_cast<std::uint32_t>(i), config_.cards[i],
                                                 makeDesign(config_.cards[i])));
@@ -215,8 +216,8 @@ VELKOR2_STATUS VELKOR2_Write(VELKOR2_HANDLE handle, uint32_t space, uint32_t fla
   return s;
 }
 
-VELKOR2_STATUS VELKOR2_Read(VELKOR2_HANDLE handle, uint32_t space, uint32_t flags,
-                            uint32_t address, uint32_t* word, uint32_t length) {
+VELKOR2_STATUS VELKOR2_Read(VELKOR2_HANDLE handle, uint32_t space, uint32_t flags, uint32_t address,
+                            uint32_t* word, uint32_t length) {
   Driver& d = Driver::get();
   VELKOR2_STATUS s = enter(d, FnRead);
   Card* card = s == StatusOk ? d.cardFor(handle, &s) : nullptr;

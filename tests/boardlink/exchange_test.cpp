@@ -144,10 +144,10 @@ TEST_F(Cosim, SingleStepModesZeroAndNegative) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string h = handle(0, 0);
   auto got = log();
-  EXPECT_EQ(std::vector<std::string>(got.begin() + 5, got.end()),
-            (std::vector<std::string>{readLine(h, 0x40400, 0), writeLine(h, 0x40400, 5),
-                                      readLine(h, 0x40400, 25), writeLine(h, 0x40400, 5),
-                                      closeLine(h)}));
+  EXPECT_EQ(
+      std::vector<std::string>(got.begin() + 5, got.end()),
+      (std::vector<std::string>{readLine(h, 0x40400, 0), writeLine(h, 0x40400, 5),
+                                readLine(h, 0x40400, 25), writeLine(h, 0x40400, 5), closeLine(h)}));
   EXPECT_EQ(trace()[1][1], "25");
   // SStep -1: single-step mode is entered at start, but updates give no step.
   p.sstep = -1;
@@ -192,22 +192,36 @@ TEST_F(Cosim, InputValuesConvertToWordsAsTheirFormatsSay) {
       "i0,in,s,8,0;i1,in,s,8,0;i2,in,u,8,0;i3,in,u,40,0;i4,in,u,8,0;i5,in,u,8,0;i6,in,b,1,0;"
       "i7,in,b,1,0;i8,in,s,8,0;i9,in,s,16,14;i10,in,u,8,0;i11,in,s,40,0;i12,in,u,0,0;"
       "i13,in,u,8,3;i14,in,u,32,0;i15,in,s,32,0;i16,in,u,32,30;i17,in,u,32,0;";
-  const RunOutput r = run(model(1, constants({"-1.0", "-128.0", "300.0", "4294967301.0", "2.7",
-                                              "-0.5", "0.3", "0.0", "-0.5", "-1.0", "nan", "-1.0",
-                                              "9.0", "1.9", "4294967301.0", "-1.0", "3.0", "inf"},
-                                             0) +
-                                   blockToml(Params{ports})));
+  const RunOutput r = run(model(
+      1, constants({"-1.0", "-128.0", "300.0", "4294967301.0", "2.7", "-0.5", "0.3", "0.0", "-0.5",
+                    "-1.0", "nan", "-1.0", "9.0", "1.9", "4294967301.0", "-1.0", "3.0", "inf"},
+                   0) +
+             blockToml(Params{ports})));
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string h = handle(0, 0);
   const auto got = log();
   const std::vector<std::pair<unsigned, unsigned>> words = {
-      {0x40400, 0xFF},  {0x40404, 0x80},   {0x40408, 0x12C},      {0x4040C, 5},
-      {0x40410, 1},     {0x40414, 2},      {0x40418, 0},          {0x4041C, 1},
-      {0x40420, 0},     {0x40424, 0xFF},   {0x40428, 0xC000},     {0x4042C, 0},
-      {0x40430, 0xFFFFFFFF}, {0x40434, 0xFF}, {0x40438, 15},
+      {0x40400, 0xFF},
+      {0x40404, 0x80},
+      {0x40408, 0x12C},
+      {0x4040C, 5},
+      {0x40410, 1},
+      {0x40414, 2},
+      {0x40418, 0},
+      {0x4041C, 1},
+      {0x40420, 0},
+      {0x40424, 0xFF},
+      {0x40428, 0xC000},
+      {0x4042C, 0},
+      {0x40430, 0xFFFFFFFF},
+      {0x40434, 0xFF},
+      {0x40438, 15},
       // 32 bits: the remainder of 2^32 + 5, -1 as 2^32 - 1, 3 with 30 fraction
       // bits, and infinity (whose remainder is not a number) as 0.
-      {0x4043C, 5},     {0x40440, 0xFFFFFFFF}, {0x40444, 0xC0000000}, {0x40448, 0}};
+      {0x4043C, 5},
+      {0x40440, 0xFFFFFFFF},
+      {0x40444, 0xC0000000},
+      {0x40448, 0}};
   std::vector<std::string> want;
   for (const auto& [address, word] : words) want.push_back(writeLine(h, address, word));
   want.push_back(writeLine(h, 0x40300, 3));
@@ -219,24 +233,25 @@ TEST_F(Cosim, InputValuesConvertToWordsAsTheirFormatsSay) {
 
 TEST_F(Cosim, InputsAndOutputsAreNumberedFromTheWindowStartSeparately) {
   cards("[[card]]\n");
-  const RunOutput r = run(model(1, constants({"1", "2"}, 1) +
-                                       blockToml(Params{"a,in,u,8,0;x,out,u,8,0;b,in,u,40,0;"})));
+  const RunOutput r = run(model(
+      1, constants({"1", "2"}, 1) + blockToml(Params{"a,in,u,8,0;x,out,u,8,0;b,in,u,40,0;"})));
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string h = handle(0, 0);
   const auto got = log();
-  EXPECT_EQ(std::vector<std::string>(got.begin() + 6, got.end()),
-            (std::vector<std::string>{readLine(h, 0x40400, 0), writeLine(h, 0x40400, 1),
-                                      writeLine(h, 0x40404, 2), writeLine(h, 0x40408, 0),
-                                      writeLine(h, 0x40300, 3), writeLine(h, 0x40300, 2),
-                                      closeLine(h)}));
+  EXPECT_EQ(
+      std::vector<std::string>(got.begin() + 6, got.end()),
+      (std::vector<std::string>{readLine(h, 0x40400, 0), writeLine(h, 0x40400, 1),
+                                writeLine(h, 0x40404, 2), writeLine(h, 0x40408, 0),
+                                writeLine(h, 0x40300, 3), writeLine(h, 0x40300, 2), closeLine(h)}));
 }
 
 TEST_F(Cosim, AFailedReadGivesTheWordZeroAndIsOnlyLogged) {
-  cards("[[card]]\ndesign = \"constant\"\noutput_words = [7, 9]\n",
-        "[[fault]]\nfunction = \"VELKOR2_Read\"\ncall = 1\nstatus = 0x5005\ntext = \"bus timeout\"\n"
-        "[[fault]]\nfunction = \"VELKOR2_Write\"\ncall = 2\nstatus = 0x5006\ntext = \"bus parity\"\n");
-  const RunOutput r = run(model(2, constants({"1"}, 2) +
-                                       blockToml(Params{"a,in,u,8,0;x,out,u,32,0;y,out,u,8,0;"})));
+  cards(
+      "[[card]]\ndesign = \"constant\"\noutput_words = [7, 9]\n",
+      "[[fault]]\nfunction = \"VELKOR2_Read\"\ncall = 1\nstatus = 0x5005\ntext = \"bus timeout\"\n"
+      "[[fault]]\nfunction = \"VELKOR2_Write\"\ncall = 2\nstatus = 0x5006\ntext = \"bus parity\"\n");
+  const RunOutput r = run(
+      model(2, constants({"1"}, 2) + blockToml(Params{"a,in,u,8,0;x,out,u,32,0;y,out,u,8,0;"})));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const auto rows = trace();
@@ -266,8 +281,9 @@ TEST_P(MidRunOpenFailure, StopsTheRunAfterThatCallbackWithNothingLeftOpen) {
   p.shared = 3;
   const RunOutput r = run(model(3, constants({"5"}, 1) + blockToml(p)));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, engineError(f.callback, f.step,
-                               "Failed to open card with index 0: card is in use by another program"));
+  EXPECT_EQ(r.err,
+            engineError(f.callback, f.step,
+                        "Failed to open card with index 0: card is in use by another program"));
   const auto got = log();
   ASSERT_GE(got.size(), 2u);
   EXPECT_EQ(got[got.size() - 2],

@@ -11,7 +11,8 @@ namespace {
 
 class OffsetDesign : public velkorsim::Design {
  public:
-  explicit OffsetDesign(const std::string& arg) : offset_(static_cast<std::uint32_t>(std::stoul(arg))) {}
+  explicit OffsetDesign(const std::string& arg)
+      : offset_(static_cast<std::uint32_t>(std::stoul(arg))) {}
   void reset() override {
     inputs_.assign(64, 0);
     latched_.assign(64, 0);

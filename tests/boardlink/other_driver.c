@@ -36,8 +36,8 @@ VELKOR2_STATUS VELKOR2_Write(VELKOR2_HANDLE handle, uint32_t space, uint32_t fla
   (void)length;
   return 1;
 }
-VELKOR2_STATUS VELKOR2_Read(VELKOR2_HANDLE handle, uint32_t space, uint32_t flags,
-                            uint32_t address, uint32_t* word, uint32_t length) {
+VELKOR2_STATUS VELKOR2_Read(VELKOR2_HANDLE handle, uint32_t space, uint32_t flags, uint32_t address,
+                            uint32_t* word, uint32_t length) {
   (void)handle;
   (void)space;
   (void)flags;

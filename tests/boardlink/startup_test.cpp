@@ -21,9 +21,13 @@ struct ClockCase {
   const char* error;                                // range message, or nullptr
 };
 
-std::string hz(double v) { return format("%.17g", v); }
+std::string hz(double v) {
+  return format("%.17g", v);
+}
 
-void PrintTo(const ClockCase& c, std::ostream* os) { *os << "model " << c.model << " at " << c.mhz; }
+void PrintTo(const ClockCase& c, std::ostream* os) {
+  *os << "model " << c.model << " at " << c.mhz;
+}
 
 class Clocks : public Cosim, public ::testing::WithParamInterface<ClockCase> {};
 
@@ -34,12 +38,13 @@ TEST_P(Clocks, FollowTheBoardModelTable) {
   p.mhz = c.mhz;
   const RunOutput r = run(kOneStep + blockToml(p));
   const std::vector<std::string> got = log();
-  std::vector<std::string> want = {"VELKOR2_OpenCardByIndex(0) -> 0 handle=" + kH,
-                                   format("VELKOR2_GetCardInfo(%s) -> 0 model=%u", kH.c_str(), c.model),
-                                   "VELKOR2_ConfigureFromFile(" + kH + ", \"b.bit\") -> 0"};
+  std::vector<std::string> want = {
+      "VELKOR2_OpenCardByIndex(0) -> 0 handle=" + kH,
+      format("VELKOR2_GetCardInfo(%s) -> 0 model=%u", kH.c_str(), c.model),
+      "VELKOR2_ConfigureFromFile(" + kH + ", \"b.bit\") -> 0"};
   for (const auto& [clock, rate] : c.clocks)
-    want.push_back(format("VELKOR2_SetClockRate(%s, %u, %s, 0) -> 0", kH.c_str(), clock,
-                          hz(rate).c_str()));
+    want.push_back(
+        format("VELKOR2_SetClockRate(%s, %u, %s, 0) -> 0", kH.c_str(), clock, hz(rate).c_str()));
   if (c.error) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, engineError("mdlStart", 0, c.error));
@@ -108,7 +113,9 @@ struct ClockFault {
   int clockCalls;  // SetClockRate calls made
 };
 
-void PrintTo(const ClockFault& f, std::ostream* os) { *os << f.message; }
+void PrintTo(const ClockFault& f, std::ostream* os) {
+  *os << f.message;
+}
 
 class ClockFaults : public Cosim, public ::testing::WithParamInterface<ClockFault> {};
 
@@ -156,20 +163,22 @@ struct StartFailure {
   bool opened;
 };
 
-void PrintTo(const StartFailure& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const StartFailure& f, std::ostream* os) {
+  *os << f.name;
+}
 
-class StartFailures
-    : public Cosim,
-      public ::testing::WithParamInterface<std::tuple<StartFailure, int>> {};
+class StartFailures : public Cosim,
+                      public ::testing::WithParamInterface<std::tuple<StartFailure, int>> {};
 
 TEST_P(StartFailures, LeaveTheCardClosedAndCloseItOnce) {
   const auto& [f, shared] = GetParam();
-  if (f.bitstream && std::string(f.bitstream) == "dir.bit") fs::create_directories(dir_ / "dir.bit");
-  cards("[[card]]\nmodel = 10\n",
-        f.faultFunction ? format("[[fault]]\nfunction = \"%s\"\nstatus = 0x6002\n"
-                                 "text = \"card not responding\"\n",
-                                 f.faultFunction)
-                        : "");
+  if (f.bitstream && std::string(f.bitstream) == "dir.bit")
+    fs::create_directories(dir_ / "dir.bit");
+  cards("[[card]]\nmodel = 10\n", f.faultFunction
+                                      ? format("[[fault]]\nfunction = \"%s\"\nstatus = 0x6002\n"
+                                               "text = \"card not responding\"\n",
+                                               f.faultFunction)
+                                      : "");
   Params p{"a,in,u,8,0;x,out,u,8,0;"};
   p.shared = shared;
   if (f.bitstream) p.bitstream = f.bitstream;
@@ -219,10 +228,12 @@ TEST_F(Cosim, AnOpenFailureNamesTheCardIndexAndTheDriversText) {
   p.cardIndex = 1;
   RunOutput r = run(kOneStep + blockToml(p));
   EXPECT_EQ(r.err,
-            engineError("mdlStart", 0, "Failed to open card with index 1: card is in use by another program"));
+            engineError("mdlStart", 0,
+                        "Failed to open card with index 1: card is in use by another program"));
   p.cardIndex = 5;
   r = run(kOneStep + blockToml(p));
-  EXPECT_EQ(r.err, engineError("mdlStart", 0, "Failed to open card with index 5: no card at this index"));
+  EXPECT_EQ(r.err,
+            engineError("mdlStart", 0, "Failed to open card with index 5: no card at this index"));
   EXPECT_EQ(log(), (std::vector<std::string>{
                        "VELKOR2_OpenCardByIndex(5) -> 0x101 \"no card at this index\"",
                        "VELKOR2_GetStatusString(0x101) -> \"no card at this index\""}));
@@ -233,8 +244,8 @@ TEST_F(Cosim, ASecondBlockOnAHeldCardFailsToOpenIt) {
   Params p{""};
   const RunOutput r = run(kOneStep + blockToml(p, "first") + blockToml(p, "second"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, engineError("mdlStart", 0, "Failed to open card with index 0: card is already open",
-                               "second"));
+  EXPECT_EQ(r.err, engineError("mdlStart", 0,
+                               "Failed to open card with index 0: card is already open", "second"));
   const auto got = log();
   // The first block's card is closed once, at terminate.
   EXPECT_EQ(std::count(got.begin(), got.end(), closeLine(kH)), 1);
@@ -273,7 +284,9 @@ struct Refusal {
   std::string message;
 };
 
-void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const Refusal& r, std::ostream* os) {
+  *os << r.name;
+}
 
 class Refusals : public Cosim, public ::testing::WithParamInterface<Refusal> {};
 

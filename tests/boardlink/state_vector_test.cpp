@@ -50,8 +50,12 @@ class Block {
     mexhost::CallScope scope;
     f();
   }
-  void start() { call([&] { S_.callbacks.mdlStart(&S_); }); }
-  void terminate() { call([&] { S_.callbacks.mdlTerminate(&S_); }); }
+  void start() {
+    call([&] { S_.callbacks.mdlStart(&S_); });
+  }
+  void terminate() {
+    call([&] { S_.callbacks.mdlTerminate(&S_); });
+  }
 
   SimStruct& S() { return S_; }
   const std::vector<double>& states() const { return states_; }
@@ -101,9 +105,9 @@ class StateVector : public ::testing::Test {
   }
   static std::vector<mxArray*> params(const std::string& ports, double shared, double index = 0,
                                       double sstep = 1) {
-    return {mexhost::createString(ports), mexhost::createScalar(index),
+    return {mexhost::createString(ports),       mexhost::createScalar(index),
             mexhost::createString(bitstream()), mexhost::createScalar(100.0),
-            mexhost::createScalar(sstep), mexhost::createScalar(shared)};
+            mexhost::createScalar(sstep),       mexhost::createScalar(shared)};
   }
 };
 

@@ -21,18 +21,21 @@ std::string startError(const std::string& text) {
 
 TEST_P(BlockWidths, TwoInstancesKeepTheirOwnProgramsRegistersAndFifos) {
   const Width& w = *GetParam();
-  const RunOutput r = run("steps = 6\n" + busBlock("a", w, "slave_write 0x40000 1; dma_write 2") +
-                              busBlock("b", w, "sleep 1; slave_write 0x40000 2"),
-                          {port("a", w.control), port("b", w.control), port("a", w.empty), port("b", w.empty)});
+  const RunOutput r =
+      run("steps = 6\n" + busBlock("a", w, "slave_write 0x40000 1; dma_write 2") +
+              busBlock("b", w, "sleep 1; slave_write 0x40000 2"),
+          {port("a", w.control), port("b", w.control), port("a", w.empty), port("b", w.empty)});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "slave_write 0x40000 1\nsleep 1\n"                   // start, in block order
-            "slave_write 0x40000 2\n"                            // step 1: b's sleep ends
-            "dma_write 2\n"                                      // step 2: a's write completes
-            "End of Program reached\n"                           // step 3: b's write completes
-            "End of Program reached\n");                         // step 4: a's DMA completes
-  EXPECT_EQ(trace(), (std::vector<std::vector<double>>{
-                         {0, 0, 1, 1}, {1, 0, 1, 1}, {1, 2, 1, 1}, {1, 2, 0, 1}, {1, 2, 0, 1}, {1, 2, 0, 1}}));
+            "slave_write 0x40000 1\nsleep 1\n"  // start, in block order
+            "slave_write 0x40000 2\n"           // step 1: b's sleep ends
+            "dma_write 2\n"                     // step 2: a's write completes
+            "End of Program reached\n"          // step 3: b's write completes
+            "End of Program reached\n");        // step 4: a's DMA completes
+  EXPECT_EQ(
+      trace(),
+      (std::vector<std::vector<double>>{
+          {0, 0, 1, 1}, {1, 0, 1, 1}, {1, 2, 1, 1}, {1, 2, 0, 1}, {1, 2, 0, 1}, {1, 2, 0, 1}}));
 }
 
 // Each start rebuilds the record and reloads the program file.
@@ -50,8 +53,8 @@ TEST_P(BlockWidths, ARestartReloadsTheProgramFileWithEmptyFifosAndZeroOutputs) {
   std::ofstream(file) << "sleep 1\n";
   const StepRun second = runSteps(*engine, 2, ports);
   ASSERT_TRUE(second.result.ok) << second.result.message;
-  EXPECT_EQ(second.messages,
-            (std::vector<std::string>{"Loading " + file.string() + "\nsleep 1\n", "End of Program reached\n", ""}));
+  EXPECT_EQ(second.messages, (std::vector<std::string>{"Loading " + file.string() + "\nsleep 1\n",
+                                                       "End of Program reached\n", ""}));
   EXPECT_EQ(second.outputs, (std::vector<std::vector<double>>{{1, 0}, {1, 0}}));
 }
 
@@ -73,12 +76,13 @@ struct StartCase {
   std::string error;
 };
 
-class StartErrors : public BusSim, public ::testing::WithParamInterface<std::tuple<const Width*, StartCase>> {};
+class StartErrors : public BusSim,
+                    public ::testing::WithParamInterface<std::tuple<const Width*, StartCase>> {};
 
 TEST_P(StartErrors, StopTheSimulationAtStart) {
   const auto& [w, c] = GetParam();
-  const RunOutput r = run(std::string("steps = 3\n[[block]]\nname = \"bus\"\nsfunction = \"") + w->sfunction +
-                          "\"\nparams = [" + c.program + ", " + c.period + "]\n");
+  const RunOutput r = run(std::string("steps = 3\n[[block]]\nname = \"bus\"\nsfunction = \"") +
+                          w->sfunction + "\"\nparams = [" + c.program + ", " + c.period + "]\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, startError(c.error));
@@ -107,11 +111,13 @@ TEST_F(BusSim, TheSmallestBusPeriodRunsAMillionBusCyclesPerStep) {
   auto engine = busEngine(kBus32, "sleep 999999; sleep 2", 1e-6);
   const StepRun run = runSteps(*engine, 2, {});
   ASSERT_TRUE(run.result.ok) << run.result.message;
-  EXPECT_EQ(run.messages, (std::vector<std::string>{"sleep 999999\n", "sleep 2\n", "End of Program reached\n"}));
+  EXPECT_EQ(run.messages,
+            (std::vector<std::string>{"sleep 999999\n", "sleep 2\n", "End of Program reached\n"}));
 }
 
 TEST_F(BusSim, AWrongParameterCountIsAModelError) {
-  const RunOutput r = run("steps = 1\n[[block]]\nname = \"bus\"\nsfunction = \"busmodel32\"\nparams = [\"sleep 1\"]\n");
+  const RunOutput r = run(
+      "steps = 1\n[[block]]\nname = \"bus\"\nsfunction = \"busmodel32\"\nparams = [\"sleep 1\"]\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
 }
@@ -124,12 +130,12 @@ TEST_P(BlockWidths, FifoRequestsOfTheDesignOnEmptyAndFullFifos) {
   for (int k = 0; k < 2060; ++k) stim += "1,1," + std::to_string(k) + "\n";
   stim += "0,0,0\n";
   write("stim.csv", stim);
-  const RunOutput r =
-      run("steps = 4200\nsave = \"out.mat\"\nwires = [\"stim.0 -> " + port("bus", w.pop) + "\", \"stim.1 -> " +
-              port("bus", w.push) + "\", \"stim.2 -> " + port("bus", w.pushData) + "\"]\n" +
-              busBlock("bus", w, "sleep 2065; dma_read 2048 buf; dma_read 1") +
-              "[[source]]\nname = \"stim\"\ntable = \"stim.csv\"\n",
-          {port("bus", w.head), port("bus", w.empty), port("bus", w.full)});
+  const RunOutput r = run("steps = 4200\nsave = \"out.mat\"\nwires = [\"stim.0 -> " +
+                              port("bus", w.pop) + "\", \"stim.1 -> " + port("bus", w.push) +
+                              "\", \"stim.2 -> " + port("bus", w.pushData) + "\"]\n" +
+                              busBlock("bus", w, "sleep 2065; dma_read 2048 buf; dma_read 1") +
+                              "[[source]]\nname = \"stim\"\ntable = \"stim.csv\"\n",
+                          {port("bus", w.head), port("bus", w.empty), port("bus", w.full)});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = trace();
   for (std::size_t k = 0; k < rows.size(); ++k) {

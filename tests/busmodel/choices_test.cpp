@@ -25,7 +25,8 @@ class ProgramFiles : public BusSim, public ::testing::WithParamInterface<FileCas
 TEST_P(ProgramFiles, AreLoadedOrReportedAndTheProgramStops) {
   const FileCase& c = GetParam();
   if (!c.fileName.empty()) std::ofstream(dir_ / c.fileName, std::ios::binary) << c.contents;
-  const RunOutput r = run("steps = 3\n" + busBlock("bus", kBus32, c.parameter), {port("bus", kBus32.control)});
+  const RunOutput r =
+      run("steps = 3\n" + busBlock("bus", kBus32, c.parameter), {port("bus", kBus32.control)});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, c.out);
   // Nothing of the parameter text after the file's text is run.
@@ -39,11 +40,12 @@ const std::string kLoad256 = ("load " + kName256).substr(0, 255);
 INSTANTIATE_TEST_SUITE_P(
     Choices, ProgramFiles,
     ::testing::Values(
-        FileCase{"ShorterThanTheParameter", "load p.txt\nslave_write 0x40000 7; sleep 9", "p.txt", "sleep 1",
-                 "Loading p.txt\nsleep 1\nEnd of Program reached\n"},
-        FileCase{"CrLfLineEnds", "load p.txt", "p.txt", "sleep 1\r\nslave_read 0x40040\r\n",
-                 "Loading p.txt\nsleep 1\nslave_read 0x40040\nSlave_Read: Read 00000000 in Status Register\n"
-                 "End of Program reached\n"},
+        FileCase{"ShorterThanTheParameter", "load p.txt\nslave_write 0x40000 7; sleep 9", "p.txt",
+                 "sleep 1", "Loading p.txt\nsleep 1\nEnd of Program reached\n"},
+        FileCase{
+            "CrLfLineEnds", "load p.txt", "p.txt", "sleep 1\r\nslave_read 0x40040\r\n",
+            "Loading p.txt\nsleep 1\nslave_read 0x40040\nSlave_Read: Read 00000000 in Status Register\n"
+            "End of Program reached\n"},
         FileCase{"OfTheLargestSize", "load big.txt", "big.txt", "sleep 1" + std::string(32760, ';'),
                  "Loading big.txt\nsleep 1\nEnd of Program reached\n"},
         FileCase{"TooLong", "load big.txt", "big.txt", "sleep 1" + std::string(32761, ';'),
@@ -57,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"WithTheLongestName", "load " + kName255, kName255, "sleep 1",
                  "Loading " + kName255 + "\nsleep 1\nEnd of Program reached\n"},
         FileCase{"WithATooLongName", "load " + kName256, "", "",
-                 "Error: program file name longer than 255 characters: " + kName256 + "\n" + kLoad256 +
-                     "\nUnknown command: " + kLoad256 + "\n"}),
+                 "Error: program file name longer than 255 characters: " + kName256 + "\n" +
+                     kLoad256 + "\nUnknown command: " + kLoad256 + "\n"}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.label); });
 
 struct CountCase {
@@ -77,7 +79,8 @@ TEST_P(BadCounts, AreWrongArgumentsThatStopTheProgramAndCreateNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, BadCounts,
-                         ::testing::Values(CountCase{&kBus32, "dma_read -1 buf"}, CountCase{&kBus64, "dma_read -1 buf"},
+                         ::testing::Values(CountCase{&kBus32, "dma_read -1 buf"},
+                                           CountCase{&kBus64, "dma_read -1 buf"},
                                            CountCase{&kBus32, "dma_write -2 buf"},
                                            CountCase{&kBus64, "dma_write 0xFFFFFFFF"},
                                            CountCase{&kBus64, "dma_read 0x40000000 buf"},
@@ -90,16 +93,35 @@ mxArray* numericRow(mxClassID cls, const std::vector<double>& v) {
   for (std::size_t i = 0; i < v.size(); ++i) {
     auto put = [&](auto typed) { std::memcpy(data + i * sizeof typed, &typed, sizeof typed); };
     switch (cls) {
-      case mxSINGLE_CLASS: put(static_cast<float>(v[i])); break;
-      case mxINT8_CLASS: put(static_cast<int8_t>(v[i])); break;
-      case mxUINT8_CLASS: put(static_cast<uint8_t>(v[i])); break;
-      case mxINT16_CLASS: put(static_cast<int16_t>(v[i])); break;
-      case mxUINT16_CLASS: put(static_cast<uint16_t>(v[i])); break;
-      case mxINT32_CLASS: put(static_cast<int32_t>(v[i])); break;
-      case mxUINT32_CLASS: put(static_cast<uint32_t>(v[i])); break;
-      case mxINT64_CLASS: put(static_cast<int64_t>(v[i])); break;
-      case mxUINT64_CLASS: put(static_cast<uint64_t>(v[i])); break;
-      default: put(v[i]);
+      case mxSINGLE_CLASS:
+        put(static_cast<float>(v[i]));
+        break;
+      case mxINT8_CLASS:
+        put(static_cast<int8_t>(v[i]));
+        break;
+      case mxUINT8_CLASS:
+        put(static_cast<uint8_t>(v[i]));
+        break;
+      case mxINT16_CLASS:
+        put(static_cast<int16_t>(v[i]));
+        break;
+      case mxUINT16_CLASS:
+        put(static_cast<uint16_t>(v[i]));
+        break;
+      case mxINT32_CLASS:
+        put(static_cast<int32_t>(v[i]));
+        break;
+      case mxUINT32_CLASS:
+        put(static_cast<uint32_t>(v[i]));
+        break;
+      case mxINT64_CLASS:
+        put(static_cast<int64_t>(v[i]));
+        break;
+      case mxUINT64_CLASS:
+        put(static_cast<uint64_t>(v[i]));
+        break;
+      default:
+        put(v[i]);
     }
   }
   return a;
@@ -139,7 +161,8 @@ TEST_P(DmaSources, OfOtherClassesAreConvertedOrReplaced) {
   const RunOutput r = run(loopModel(kBus32, "dma_write 3 src; dma_read 3 dst", 20,
                                     "load = [\"in.mat\"]\nsave = \"out.mat\"\n"));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind(std::string("dma_write 3 src\n") + c.message + "dma_read 3 dst\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind(std::string("dma_write 3 src\n") + c.message + "dma_read 3 dst\n", 0), 0u)
+      << r.out;
   const mxArray* dst = savedVariable(dir_ / "out.mat", "dst");
   ASSERT_NE(dst, nullptr);
   EXPECT_EQ(values(dst), c.received);
@@ -151,23 +174,78 @@ const char* const kNotNumeric =
 INSTANTIATE_TEST_SUITE_P(
     Choices, DmaSources,
     ::testing::Values(
-        SourceCase{"Uint32", [] { return numericRow(mxUINT32_CLASS, {1, 2, 4294967295.0}); }, "",
+        SourceCase{"Uint32",
+                   [] {
+                     return numericRow(mxUINT32_CLASS, {1, 2, 4294967295.0});
+                   },
+                   "",
                    {1, 2, 4294967295.0}},
-        SourceCase{"Int16", [] { return numericRow(mxINT16_CLASS, {-3, 5, 7}); }, "", {-3, 5, 7}},
-        SourceCase{"Int8", [] { return numericRow(mxINT8_CLASS, {-1, -128, 127}); }, "", {-1, -128, 127}},
-        SourceCase{"Uint8", [] { return numericRow(mxUINT8_CLASS, {0, 200, 255}); }, "", {0, 200, 255}},
-        SourceCase{"Uint16", [] { return numericRow(mxUINT16_CLASS, {9, 65535, 1}); }, "", {9, 65535, 1}},
-        SourceCase{"Int32", [] { return numericRow(mxINT32_CLASS, {-7, 8, 9}); }, "", {-7, 8, 9}},
-        SourceCase{"Int64", [] { return numericRow(mxINT64_CLASS, {-1, 2, 3}); }, "", {-1, 2, 3}},
-        SourceCase{"Uint64", [] { return numericRow(mxUINT64_CLASS, {4, 5, 6}); }, "", {4, 5, 6}},
-        SourceCase{"Single", [] { return numericRow(mxSINGLE_CLASS, {0.5, 2, -3.25}); }, "", {0.5, 2, -3.25}},
-        SourceCase{"Logical", [] { return logicalRow({true, false, true}); }, "", {1, 0, 1}},
+        SourceCase{"Int16",
+                   [] {
+                     return numericRow(mxINT16_CLASS, {-3, 5, 7});
+                   },
+                   "",
+                   {-3, 5, 7}},
+        SourceCase{"Int8",
+                   [] {
+                     return numericRow(mxINT8_CLASS, {-1, -128, 127});
+                   },
+                   "",
+                   {-1, -128, 127}},
+        SourceCase{"Uint8",
+                   [] {
+                     return numericRow(mxUINT8_CLASS, {0, 200, 255});
+                   },
+                   "",
+                   {0, 200, 255}},
+        SourceCase{"Uint16",
+                   [] {
+                     return numericRow(mxUINT16_CLASS, {9, 65535, 1});
+                   },
+                   "",
+                   {9, 65535, 1}},
+        SourceCase{"Int32",
+                   [] {
+                     return numericRow(mxINT32_CLASS, {-7, 8, 9});
+                   },
+                   "",
+                   {-7, 8, 9}},
+        SourceCase{"Int64",
+                   [] {
+                     return numericRow(mxINT64_CLASS, {-1, 2, 3});
+                   },
+                   "",
+                   {-1, 2, 3}},
+        SourceCase{"Uint64",
+                   [] {
+                     return numericRow(mxUINT64_CLASS, {4, 5, 6});
+                   },
+                   "",
+                   {4, 5, 6}},
+        SourceCase{"Single",
+                   [] {
+                     return numericRow(mxSINGLE_CLASS, {0.5, 2, -3.25});
+                   },
+                   "",
+                   {0.5, 2, -3.25}},
+        SourceCase{"Logical",
+                   [] {
+                     return logicalRow({true, false, true});
+                   },
+                   "",
+                   {1, 0, 1}},
         SourceCase{"Char", [] { return mexhost::createString("abc"); }, kNotNumeric, {0, 1, 2}},
         SourceCase{"Complex", complexRow, kNotNumeric, {0, 1, 2}},
-        SourceCase{"Short", [] { return mexhost::createRow({5, 6}); },
-                   "Warning: FIFO Data variable src holds 2 of 3 values; the rest are sent as 0\n", {5, 6, 0}},
-        SourceCase{"Empty", [] { return mexhost::createRow({}); },
-                   "Warning: FIFO Data variable src holds 0 of 3 values; the rest are sent as 0\n", {0, 0, 0}}),
+        SourceCase{"Short",
+                   [] {
+                     return mexhost::createRow({5, 6});
+                   },
+                   "Warning: FIFO Data variable src holds 2 of 3 values; the rest are sent as 0\n",
+                   {5, 6, 0}},
+        SourceCase{"Empty",
+                   [] { return mexhost::createRow({}); },
+                   "Warning: FIFO Data variable src holds 0 of 3 values; the rest are sent as 0\n",
+                   {0, 0, 0}}),
     [](const ::testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.label); });
 
 TEST_F(BusSim, AShortSourceOfTheWideBusCarriesZeroInTheMissingValues) {
@@ -178,10 +256,12 @@ TEST_F(BusSim, AShortSourceOfTheWideBusCarriesZeroInTheMissingValues) {
   const RunOutput r = run(loopModel(kBus64, "dma_write 2 src; dma_read 2 dst", 20,
                                     "load = [\"in.mat\"]\nsave = \"out.mat\"\n"));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("dma_write 2 src\nWarning: FIFO Data variable src holds 3 of 4 values; the rest are "
-                        "sent as 0\n",
-                        0),
-            0u)
+  EXPECT_EQ(
+      r.out.rfind(
+          "dma_write 2 src\nWarning: FIFO Data variable src holds 3 of 4 values; the rest are "
+          "sent as 0\n",
+          0),
+      0u)
       << r.out;
   const mxArray* dst = savedVariable(dir_ / "out.mat", "dst");
   ASSERT_NE(dst, nullptr);
@@ -191,8 +271,9 @@ TEST_F(BusSim, AShortSourceOfTheWideBusCarriesZeroInTheMissingValues) {
 TEST_F(BusSim, AResultThatCannotBeStoredIsReported) {
   const RunOutput r = run(loopModel(kBus32, "dma_write 1; dma_read 1 1abc", 10));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("dma_read: warning - could not store 1abc in workspace\nEnd of Program reached\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("dma_read: warning - could not store 1abc in workspace\nEnd of Program reached\n"),
+      std::string::npos)
       << r.out;
 }
 
@@ -233,8 +314,9 @@ TEST_F(BusSim, MemoryThatCannotBeHadIsReportedAndNothingLeaks) {
     const char* start;
   };
   // record, text, two FIFO headers, two FIFO entry arrays, then the staging area
-  for (const Case& c : {Case{0, false, ""}, Case{3, false, ""}, Case{4, false, ""}, Case{5, false, ""},
-                        Case{6, true, "dma_write 2 src\nError: Cannot Allocate Memory for FIFO Data"}}) {
+  for (const Case& c :
+       {Case{0, false, ""}, Case{3, false, ""}, Case{4, false, ""}, Case{5, false, ""},
+        Case{6, true, "dma_write 2 src\nError: Cannot Allocate Memory for FIFO Data"}}) {
     {
       auto engine = busEngine(kBus32, "dma_write 2 src");
       mexhost::failAllocationsAfter(c.allocations);

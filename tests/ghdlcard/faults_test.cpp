@@ -39,22 +39,26 @@ TEST_P(BadBitstream, StopsTheStartWithTheFaultNamed) {
 
 INSTANTIATE_TEST_SUITE_P(
     GhdlCard, BadBitstream,
-    ::testing::Values(
-        BitstreamCase{"UnknownKey", "board = 2\ncolour = 1\n", "bad.bit: unknown key 'colour'"},
-        BitstreamCase{"NoBoard", "wrapper = \"w.vhd\"\n", "bad.bit: board must be a board type from 0 to 6"},
-        BitstreamCase{"MissingWrapper", "board = 2\nwrapper = \"none.vhd\"\n",
-                      "bad.bit: wrapper none.vhd is not a file"}),
+    ::testing::Values(BitstreamCase{"UnknownKey", "board = 2\ncolour = 1\n",
+                                    "bad.bit: unknown key 'colour'"},
+                      BitstreamCase{"NoBoard", "wrapper = \"w.vhd\"\n",
+                                    "bad.bit: board must be a board type from 0 to 6"},
+                      BitstreamCase{"MissingWrapper", "board = 2\nwrapper = \"none.vhd\"\n",
+                                    "bad.bit: wrapper none.vhd is not a file"}),
     [](const ::testing::TestParamInfo<BitstreamCase>& info) { return info.param.name; });
 
 TEST_F(GhdlCard, VhdlThatDoesNotAnalyseNamesTheFileAndGhdlsMessage) {
-  write("bad.vhd", "library ieee;\nuse ieee.std_logic_1164.all;\n\nentity broken is\n  port (a : in std_logic)\nend entity;\n");
+  write(
+      "bad.vhd",
+      "library ieee;\nuse ieee.std_logic_1164.all;\n\nentity broken is\n  port (a : in std_logic)\nend entity;\n");
   bitstream("bad.bit", ", \"bad.vhd\"");
   Block b{kPorts};
   b.bitstream = "bad.bit";
   const RunOutput r = run(model(1, b, {"1"}, 1));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, startLine(b));
-  const std::string head = engineError("mdlStart", 0, loadFailure("bad.bit", "GHDL cannot analyse bad.vhd: bad.vhd:"));
+  const std::string head =
+      engineError("mdlStart", 0, loadFailure("bad.bit", "GHDL cannot analyse bad.vhd: bad.vhd:"));
   EXPECT_EQ(r.err.substr(0, head.size() - 2), head.substr(0, head.size() - 2)) << r.err;
   EXPECT_NE(r.err.find("bad.vhd:5:"), std::string::npos) << r.err;
   EXPECT_EQ(log().back(), "VELKOR2_CloseCard(0xc0000000) -> 0");
@@ -67,8 +71,8 @@ TEST_F(GhdlCard, AFullDiskWhileWritingTheTestBenchStopsTheLoadSayingWhy) {
   const RunOutput r =
       testsupport::runIn(dir_, "trap '' XFSZ; ulimit -f 4; " + invocation(model(1, b, {"1"}, 1)));
   EXPECT_EQ(r.status, 1);
-  const std::string head =
-      engineError("mdlStart", 0, loadFailure("accum.bit", "cannot write " + tmp_.string() + "/vg-"));
+  const std::string head = engineError(
+      "mdlStart", 0, loadFailure("accum.bit", "cannot write " + tmp_.string() + "/vg-"));
   const std::string tail = "/velkorghdl_tb.vhd: File too large\n\n";
   EXPECT_EQ(r.err.substr(0, head.size() - 2), head.substr(0, head.size() - 2)) << r.err;
   ASSERT_GT(r.err.size(), tail.size());
@@ -90,7 +94,8 @@ std::vector<std::string> afterFailure(const std::vector<std::string>& log, std::
 
 void expectAllFailWith(const std::vector<std::string>& failed, const std::string& text) {
   for (const std::string& l : failed) {
-    if (l.rfind("VELKOR2_CloseCard", 0) == 0 || l.rfind("VELKOR2_GetStatusString", 0) == 0) continue;
+    if (l.rfind("VELKOR2_CloseCard", 0) == 0 || l.rfind("VELKOR2_GetStatusString", 0) == 0)
+      continue;
     EXPECT_NE(l.find(") -> 0x501 " + text), std::string::npos) << l;
   }
 }
@@ -109,7 +114,8 @@ TEST_F(GhdlCard, ASimulationThatFailsLosesTheDesignForTheRestOfTheRun) {
   EXPECT_EQ(failed.front().substr(0, failed.front().find(" -> ")),
             "VELKOR2_Write(0xc0000000, 2, 0, 0x40300, 0x2, 4)");
   EXPECT_EQ(text.substr(0, 48), "\"GHDL exited with status 1 during VELKOR2_Write ");
-  EXPECT_NE(text.find("(assertion failure): accumulator fault injected"), std::string::npos) << text;
+  EXPECT_NE(text.find("(assertion failure): accumulator fault injected"), std::string::npos)
+      << text;
   expectAllFailWith(failed, text);
   EXPECT_EQ(failed.back(), "VELKOR2_CloseCard(0xc0000000) -> 0");
   const auto rows = trace();
@@ -155,8 +161,7 @@ TEST_F(GhdlCard, AKilledSimulationIsReportedAndLeavesNothingBehind) {
       const std::string cmdline = readFile(p.path() / "cmdline");
       // The simulation, on any backend (analysis runs take no run options).
       if (cmdline.find("--ieee-asserts=disable-at-0") != std::string::npos &&
-          cmdline.find(tmp_.string()) != std::string::npos &&
-          log().size() > 12)
+          cmdline.find(tmp_.string()) != std::string::npos && log().size() > 12)
         ghdl = std::atoi(p.path().filename().c_str());
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -35,10 +35,10 @@ TEST_F(GhdlCard, AMisspeltDesignLibraryIsNamedOnceWithTheWholeReason) {
   Block b{kPorts};
   const RunOutput r = run(model(1, b, {"1"}, 1));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, engineError("mdlStart", 0,
-                               "Failed to open card with index 0: velkorsim: design library " +
-                                   library +
-                                   ": cannot open shared object file: No such file or directory"));
+  EXPECT_EQ(r.err,
+            engineError("mdlStart", 0,
+                        "Failed to open card with index 0: velkorsim: design library " + library +
+                            ": cannot open shared object file: No such file or directory"));
 }
 
 TEST_F(GhdlCard, AConfigurationWithoutCardsWarnsAndUsesTheDefaultCard) {
@@ -47,15 +47,17 @@ TEST_F(GhdlCard, AConfigurationWithoutCardsWarnsAndUsesTheDefaultCard) {
   b.bitstream = "card.toml";  // any file: the adder design loads anything
   const RunOutput r = run(model(2, b, {"5"}, 1));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "velkorsim: configuration " + (dir_ / "card.toml").string() +
-                       " has no [[card]] table: using one card of model 10 with the adder design\n");
+  EXPECT_EQ(r.err,
+            "velkorsim: configuration " + (dir_ / "card.toml").string() +
+                " has no [[card]] table: using one card of model 10 with the adder design\n");
   // The adder: input word plus the clock-enable cycles so far.
   EXPECT_EQ(trace(), (std::vector<std::vector<std::string>>{{"0", "0"}, {"1", "6"}}));
 }
 
 TEST_F(GhdlCard, KeepingTheWorkFolderSaysWhichFolderWasKept) {
   Block b{kPorts};
-  const RunOutput r = testsupport::runIn(dir_, "VELKORGHDL_KEEP=1 " + invocation(model(1, b, {"1"}, 1)));
+  const RunOutput r =
+      testsupport::runIn(dir_, "VELKORGHDL_KEEP=1 " + invocation(model(1, b, {"1"}, 1)));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string prefix = "velkorghdl: kept the card's work folder ";
   const std::string head = prefix + tmp_.string() + "/vg-";
@@ -78,8 +80,8 @@ class BadSetting : public GhdlCard, public ::testing::WithParamInterface<Setting
 TEST_P(BadSetting, RefusesTheCardNamingTheSetting) {
   const fs::path plugin = tmp_ / "g.so";
   fs::create_symlink(GHDLCARD_PLUGIN, plugin);
-  write("card.toml", "[[card]]\nmodel = 11\ndesign = \"" + plugin.string() + "\"\n[card.settings]\n" +
-                         GetParam().settings);
+  write("card.toml", "[[card]]\nmodel = 11\ndesign = \"" + plugin.string() +
+                         "\"\n[card.settings]\n" + GetParam().settings);
   Block b{kPorts};
   const RunOutput r = run(model(1, b, {"1"}, 1));
   EXPECT_EQ(r.status, 1);
@@ -90,13 +92,12 @@ TEST_P(BadSetting, RefusesTheCardNamingTheSetting) {
 
 INSTANTIATE_TEST_SUITE_P(
     GhdlCard, BadSetting,
-    ::testing::Values(
-        SettingCase{"UnknownBackend", "backend = \"vhdl\"\n",
-                    "GHDL card setting backend = \"vhdl\": mcode, llvm or gcc"},
-        SettingCase{"UnknownCpu", "cpu = \"all\"\n",
-                    "GHDL card setting cpu = \"all\": any, same or spin"},
-        SettingCase{"Misspelt", "backends = \"llvm\"\n",
-                    "unknown GHDL card setting 'backends' (backend, cpu)"}),
+    ::testing::Values(SettingCase{"UnknownBackend", "backend = \"vhdl\"\n",
+                                  "GHDL card setting backend = \"vhdl\": mcode, llvm or gcc"},
+                      SettingCase{"UnknownCpu", "cpu = \"all\"\n",
+                                  "GHDL card setting cpu = \"all\": any, same or spin"},
+                      SettingCase{"Misspelt", "backends = \"llvm\"\n",
+                                  "unknown GHDL card setting 'backends' (backend, cpu)"}),
     [](const ::testing::TestParamInfo<SettingCase>& info) { return info.param.name; });
 
 // A GHDL program that is not the backend asked for fails the load, saying so.
@@ -104,7 +105,8 @@ TEST_F(GhdlCard, ABackendTheProgramDoesNotRunFailsTheLoad) {
   write("fakeghdl", "#!/bin/sh\necho 'GHDL 2.0.0'\necho ' mcode code generator'\n");
   fs::permissions(dir_ / "fakeghdl", fs::perms::owner_all);
   const std::string fake = (dir_ / "fakeghdl").string();
-  cards("[[card]]\nmodel = 11\ndesign_arg = \"" + fake + "\"\n[card.settings]\nbackend = \"llvm\"\n");
+  cards("[[card]]\nmodel = 11\ndesign_arg = \"" + fake +
+        "\"\n[card.settings]\nbackend = \"llvm\"\n");
   Block b{kPorts};
   const RunOutput r = run(model(1, b, {"1"}, 1));
   EXPECT_EQ(r.status, 1);

@@ -385,8 +385,9 @@ TEST_F(ShellgenMex, InputsThatExistButCannotBeReadAreRefused) {
 
 TEST_F(ShellgenMex, RealFormDesignGetsTheBoardPortsTheWrapperReads) {
   // No local-bus ports, and pins for only one bit, listed out of order.
-  writeFile("d_cw.vhd", entityText("d_cw", "    ce: in std_logic := '1';\n    clk: in std_logic;\n"
-                                           "    led : out std_logic_vector(3 downto 0)\n"));
+  writeFile("d_cw.vhd", entityText("d_cw",
+                                   "    ce: in std_logic := '1';\n    clk: in std_logic;\n"
+                                   "    led : out std_logic_vector(3 downto 0)\n"));
   writeFile("d_cw.xcf", "NET \"led(0)\" LOC = \"AN30\";\n");
   ASSERT_TRUE(call("0, 'd'").ok);
   const std::string output = mexhost::takeOutput();
