@@ -12,6 +12,7 @@
 // they stay 0, since the words on their way are still in the queue.
 #define S_FUNCTION_NAME sramsim
 #define S_FUNCTION_LEVEL 2
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -67,6 +68,8 @@ struct SramBank {
   uint32_T memoryImage[kImageWords + 1];   // the bank, then kIdleWord
   uint64_t written[kImageWords / 64 + 1];  // bit i: the design wrote word i (trackWrites only)
   Request queue[kDeferred];                // the requests of the last updates, oldest first
+  uint32_T quickBelow;  // addresses below it take mdlUpdate's quick path: kImageWords, or 0
+                        // when trackWrites, so that one compare checks both
   int_T bankNumber;
   bool addressWarned;  // an out-of-range address was reported this run
   bool trackWrites;    // loaded from a class other than double: written words are recorded
@@ -467,7 +470,9 @@ static void mdlStart(SimStruct* S) {
     return;
   }
 
-  SramBank* bank = static_cast<SramBank*>(mxMalloc(sizeof(SramBank)));
+  // Cleared by the allocator (which can skip pages fresh from the system): the
+  // words no variable covers, kIdleWord and the written bits start as 0.
+  SramBank* bank = static_cast<SramBank*>(mxCalloc(1, sizeof(SramBank)));
   if (bank == nullptr) {
     ssSetErrorStatus(S, "Cannot Allocate Memory for SRAM Simulation");
     return;
@@ -477,27 +482,24 @@ static void mdlStart(SimStruct* S) {
   bank->bankNumber = number;
   bank->addressWarned = false;
   bank->trackWrites = false;
+  bank->quickBelow = kImageWords;
   idleQueue(bank);
-  std::memset(bank->written, 0, sizeof bank->written);
 
   char name[32];
   variableNameOf(number, name, sizeof name);
   const mxArray* var = mexGetVariablePtr("base", name);
-  std::size_t loaded = 0;
   if (var == nullptr) {
     mexPrintf("Info: could not find memory variable %s in workspace\n", name);
   } else if (!isUsableImage(var)) {
     warnUnusable(number, name, var, "nothing is read from it");
   } else {
     const std::size_t n = mxGetM(var) * mxGetN(var);
-    loaded = n < kImageWords ? n : kImageWords;
-    loadImage(var, loaded, bank->memoryImage);
+    loadImage(var, n < kImageWords ? n : kImageWords, bank->memoryImage);
     bank->trackWrites = mxGetClassID(var) != mxDOUBLE_CLASS;
+    if (bank->trackWrites) bank->quickBelow = 0;
     mexPrintf("Info: SRAMSIM(%d) read %d words from memory variable %s in workspace\n", number,
               static_cast<int>(n), name);
   }
-  // Words no variable covers start as 0.
-  std::memset(bank->memoryImage + loaded, 0, (kImageWords + 1 - loaded) * sizeof(uint32_T));
 }
 
 static void mdlOutputs(SimStruct* S, int_T tid) {
@@ -521,8 +523,8 @@ static void mdlUpdate(SimStruct* S, int_T tid) {
   const int64_t data = truncated(*ssGetInputPortRealSignal(S, WriteData));
   const int64_t byteEnables = truncated(*ssGetInputPortRealSignal(S, ByteEnables));
   const double tag = *ssGetInputPortRealSignal(S, Tag);
-  if (bank->trackWrites || static_cast<uint64_t>(a) >= kImageWords || data == kNoFit ||
-      byteEnables == kNoFit) {
+  // kNoFit is the least int64_t, so the minimum is kNoFit when either is.
+  if (static_cast<uint64_t>(a) >= bank->quickBelow || std::min(data, byteEnables) == kNoFit) {
     updateInFull(S, bank);
     return;
   }

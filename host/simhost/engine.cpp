@@ -108,7 +108,9 @@ SimStruct idleSimStruct{};
 const StepCall kIdleCall{idle, &idleSimStruct, nullptr};
 
 constexpr long kNever = std::numeric_limits<long>::max();
-constexpr std::size_t kRowCopy = 8;  // table rows of up to this many ports are copied whole
+// Table rows of up to this many ports are copied whole, in three 16-byte
+// moves; a wider table has an entry per kRowCopy ports.
+constexpr std::size_t kRowCopy = 6;
 
 }  // namespace
 
@@ -747,14 +749,15 @@ struct Engine::Impl {
   // Calls one phase's callbacks (at least one) in order. False, with call at
   // the failing one, when a block set its error status.
   [[gnu::always_inline]] static bool callPhase(const StepCall*& call, const StepCall* first) {
-    call = first;
-    do {
+    // The next entry is tested before the pointer moves, so that GCC lays
+    // the loop out straight, entered without a jump and left without an add.
+    for (call = first;; ++call) {
       call->fn(call->S, 0);
       // Read again: the loop keeps one register less across the call.
       if (call->S->errorStatus) [[unlikely]]
         return false;
-    } while ((++call)->fn);
-    return true;
+      if (!call[1].fn) return true;
+    }
   }
 
   // A block's error in a step; message defaults to its error status.
