@@ -31,7 +31,8 @@ stage() {
   fi
 }
 
-mapfile -t packages < <(grep -v '^#' scripts/packages.txt)
+# shellcheck source=packages.sh
+source scripts/packages.sh
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -16,7 +16,7 @@ windows=$root/build-windows
 
 for tool in x86_64-w64-mingw32-g++ x86_64-w64-mingw32-objdump wine; do
   command -v "$tool" >/dev/null || {
-    echo "windows.sh: $tool is missing (scripts/packages.txt lists its package)" >&2
+    echo "windows.sh: $tool is missing (scripts/packages.sh lists its package)" >&2
     exit 2
   }
 done

@@ -9,7 +9,7 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/scripts"
 cp "$1/setup.sh" "$tmp/scripts/"
 # Only packages that are installed wherever this runs, so that nothing is installed.
-echo cmake >"$tmp/scripts/packages.txt"
+echo "packages=(cmake)" >"$tmp/scripts/packages.sh"
 cat >"$tmp/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.25)
 project(broken NONE)
