@@ -9,15 +9,8 @@
 #ifndef VELKOR_HOST_PLATFORM_DYNAMIC_LIBRARY_H
 #define VELKOR_HOST_PLATFORM_DYNAMIC_LIBRARY_H
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
+#include "windows_api.h"
+#ifndef _WIN32
 #include <dlfcn.h>
 #endif
 

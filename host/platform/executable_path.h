@@ -3,19 +3,11 @@
 #ifndef VELKOR_HOST_PLATFORM_EXECUTABLE_PATH_H
 #define VELKOR_HOST_PLATFORM_EXECUTABLE_PATH_H
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
-
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include "windows_api.h"
 
 namespace platform {
 

@@ -4,15 +4,7 @@
 #ifndef VELKOR_HOST_PLATFORM_KEEP_LOADED_H
 #define VELKOR_HOST_PLATFORM_KEEP_LOADED_H
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
+#include "windows_api.h"
 
 namespace platform {
 

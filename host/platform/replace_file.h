@@ -4,18 +4,10 @@
 #ifndef VELKOR_HOST_PLATFORM_REPLACE_FILE_H
 #define VELKOR_HOST_PLATFORM_REPLACE_FILE_H
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
-
 #include <cerrno>
 #include <cstdio>
+
+#include "windows_api.h"
 
 namespace platform {
 
